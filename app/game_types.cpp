@@ -1,0 +1,1 @@
+// Anchors the game's object library; every behaviour registers itself beside its class.
