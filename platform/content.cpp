@@ -1,0 +1,551 @@
+#include "platform/content.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace pd {
+
+namespace {
+std::string Short(const json& j) {
+    std::string s = j.dump();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+bool IsOneOf(const std::string& k, std::initializer_list<const char*> keys) {
+    for (const char* x : keys)
+        if (k == x) return true;
+    return false;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- context
+bool LoadContext::Fail(const std::string& what) {
+    if (!error_.empty()) return false;  // the first problem is the one reported
+    std::string where = file;
+    if (!objectPath.empty()) where += ": object \"" + objectPath + "\"";
+    if (!component.empty()) where += ", component " + component;
+    if (!field.empty()) where += ", field \"" + field + "\"";
+    error_ = where + ": " + what;
+    return false;
+}
+
+bool ReadFailType(LoadContext& ctx, const char* expected, const json& got) {
+    return ctx.Fail(std::string("expected ") + expected + ", got " + Short(got));
+}
+
+bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields, const char*,
+                      LoadContext& c) {
+    if (!j.is_object()) return ReadFailType(c, "an object of fields", j);
+    std::string outer = c.field;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const StructField* f = nullptr;
+        for (const auto& x : fields)
+            if (x.name == it.key()) f = &x;
+        c.field = outer + "." + it.key();
+        if (!f) return c.Fail("unknown field");
+        if (!f->read(obj, it.value(), c)) return false;
+    }
+    c.field = outer;
+    return true;
+}
+
+bool ReadRef(LoadContext& c, const json& j, EntityId* out, const TypeInfo* componentType, bool wantObject,
+             bool wantAsset) {
+    if (j.is_null()) {
+        *out = {};
+        return true;
+    }
+    if (!j.is_object() || j.size() == 0) {
+        if (wantAsset) return ReadFailType(c, "{\"asset\": name} or null", j);
+        return ReadFailType(c, wantObject ? "{\"ref\": path}, {\"template\": name} or null" : "{\"ref\": path} or null", j);
+    }
+    if (wantAsset) {
+        if (!j.contains("asset") || !j["asset"].is_string()) return ReadFailType(c, "{\"asset\": name}", j);
+        std::string err;
+        Asset* a = c.content ? c.content->GetAsset(j["asset"].get<std::string>(), &err) : nullptr;
+        if (!a) return c.Fail(err);
+        if (componentType && !(a->type() && a->type()->IsA(componentType)))
+            return c.Fail("asset \"" + j["asset"].get<std::string>() + "\" is a " +
+                          (a->type() ? a->type()->name : std::string("?")) + ", expected a " + componentType->name);
+        *out = a->entityId();
+        return true;
+    }
+    if (j.contains("template")) {
+        if (!wantObject) return c.Fail("a template can only fill a scene-object field");
+        if (!j["template"].is_string()) return ReadFailType(c, "{\"template\": name}", j);
+        std::string err;
+        GameObject* t = c.content ? c.content->Template(j["template"].get<std::string>(), &err) : nullptr;
+        if (!t) return c.Fail(err);
+        *out = t->entityId();
+        return true;
+    }
+    if (!j.contains("ref") || !j["ref"].is_string())
+        return ReadFailType(c, "{\"ref\": path}", j);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!IsOneOf(it.key(), {"ref", "component"})) return c.Fail("unknown key \"" + it.key() + "\" in a reference");
+    LoadContext::Deferred d;
+    d.path = j["ref"].get<std::string>();
+    if (j.contains("component")) {
+        if (!j["component"].is_string()) return ReadFailType(c, "a component type name", j["component"]);
+        d.componentName = j["component"].get<std::string>();
+    }
+    d.componentType = componentType;
+    d.wantObject = wantObject;
+    d.out = out;
+    d.file = c.file;
+    d.objectPath = c.objectPath;
+    d.component = c.component;
+    d.field = c.field;
+    c.deferred.push_back(std::move(d));
+    return true;
+}
+
+bool Content::ResolveDeferred(LoadContext& ctx) {
+    for (auto& d : ctx.deferred) {
+        ctx.objectPath = d.objectPath;
+        ctx.component = d.component;
+        ctx.field = d.field;
+        GameObject* o = ctx.findObject ? ctx.findObject(d.path) : nullptr;
+        if (!o) return ctx.Fail("no object at path \"" + d.path + "\"");
+        if (d.wantObject) {
+            *d.out = o->entityId();
+            continue;
+        }
+        Component* found = nullptr;
+        const TypeInfo* named = nullptr;
+        if (!d.componentName.empty()) {
+            named = TypeRegistry::Get().Find(d.componentName);
+            if (!named) return ctx.Fail("unknown component type \"" + d.componentName + "\"");
+        }
+        for (auto& comp : o->components()) {
+            const TypeInfo* t = comp->type();
+            if (!t) continue;
+            if (named && !t->IsA(named)) continue;
+            if (d.componentType && !t->IsA(d.componentType)) continue;
+            if (!named && !d.componentType && d.then) {
+                // An event target without a type: the first component with the method.
+                if (!comp->type()->FindOp("")) {
+                }
+            }
+            found = comp.get();
+            break;
+        }
+        if (!found) {
+            std::string want = named ? named->name : d.componentType ? d.componentType->name : "component";
+            return ctx.Fail("object \"" + d.path + "\" has no " + want);
+        }
+        *d.out = found->entityId();
+        if (d.then && !d.then(found, ctx)) return false;
+    }
+    ctx.deferred.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- files
+Content::Content(std::string root) : root_(std::move(root)) {}
+Content::~Content() = default;
+
+std::string Content::Resolve(const std::string& path) const {
+    if (!path.empty() && path[0] == '/') return path;
+    return root_.empty() ? path : root_ + "/" + path;
+}
+
+bool Content::ReadJson(const std::string& path, json& out, std::string* error) const {
+    std::ifstream in(Resolve(path), std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot be read (missing or not permitted)";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = json::parse(ss.str(), nullptr, false);
+    if (out.is_discarded()) {
+        if (error) *error = path + ": not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+int BuildInfo::LayerByName(std::string_view name) const {
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool Content::LoadBuild(std::string* error) {
+    json j;
+    if (!ReadJson("content/build.json", j, error)) return false;
+    LoadContext c;
+    c.file = "content/build.json";
+    BuildInfo b;
+    if (!j.is_object()) return (void)ReadFailType(c, "an object", j), (*error = c.error()), false;
+    if (!j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
+        c.field = "scenes";
+        ReadFailType(c, "a list of scene files by build index", j.value("scenes", json()));
+        *error = c.error();
+        return false;
+    }
+    for (const auto& s : j["scenes"]) {
+        SceneEntry e;
+        c.field = "scenes";
+        if (s.is_string()) e.path = s.get<std::string>();
+        else if (s.is_object() && s.contains("path") && s["path"].is_string()) {
+            e.path = s["path"].get<std::string>();
+            if (s.contains("loadFrames")) {
+                if (!s["loadFrames"].is_number_integer() || s["loadFrames"].get<int>() < 1) {
+                    ReadFailType(c, "loadFrames as a whole number of frames >= 1", s["loadFrames"]);
+                    *error = c.error();
+                    return false;
+                }
+                e.loadFrames = s["loadFrames"].get<int>();
+            }
+        } else {
+            ReadFailType(c, "a scene path or {\"path\": ..., \"loadFrames\": n}", s);
+            *error = c.error();
+            return false;
+        }
+        b.scenes.push_back(e);
+    }
+    if (j.contains("layers")) {
+        c.field = "layers";
+        if (!Codec<std::vector<std::string>>::Read(j["layers"], b.layers, c) || b.layers.size() > 32) {
+            if (!c.failed()) c.Fail("at most 32 layers");
+            *error = c.error();
+            return false;
+        }
+    }
+    if (b.layers.empty()) b.layers.push_back("Default");
+    b.layerMatrix.assign(32, 0xffffffffu);
+    if (j.contains("layerMatrix")) {
+        // {"Dino": ["Player", "Dino"], ...}: a layer listed pairs only with those named.
+        c.field = "layerMatrix";
+        const json& m = j["layerMatrix"];
+        if (!m.is_object()) {
+            ReadFailType(c, "an object of layer -> list of layers it pairs with", m);
+            *error = c.error();
+            return false;
+        }
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            int a = b.LayerByName(it.key());
+            if (a < 0 || !it.value().is_array()) {
+                c.Fail(a < 0 ? "unknown layer \"" + it.key() + "\"" : "expected a list of layer names for \"" + it.key() + "\"");
+                *error = c.error();
+                return false;
+            }
+            b.layerMatrix[a] = 0;
+        }
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            int a = b.LayerByName(it.key());
+            for (const auto& other : it.value()) {
+                int o = other.is_string() ? b.LayerByName(other.get<std::string>()) : -1;
+                if (o < 0) {
+                    c.Fail("unknown layer " + Short(other) + " in the list of \"" + it.key() + "\"");
+                    *error = c.error();
+                    return false;
+                }
+                b.layerMatrix[a] |= 1u << o;
+                // Pairing is symmetric; a layer not listed keeps pairing with all.
+                if (m.contains(b.layers[o])) b.layerMatrix[o] |= 1u << a;
+            }
+        }
+        for (int a = 0; a < 32; ++a)
+            for (int o = 0; o < 32; ++o)
+                if (!(b.layerMatrix[a] & (1u << o))) b.layerMatrix[o] &= ~(1u << a);
+    }
+    b.extra = j;
+    build_ = std::move(b);
+    return true;
+}
+
+// ---------------------------------------------------------------- objects
+bool Content::ReadComponent(const json& j, GameObject* go, LoadContext& c) {
+    c.component.clear();
+    c.field.clear();
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+        return ReadFailType(c, "a component {\"type\": name, fields...}", j);
+    std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* info = TypeRegistry::Get().Find(typeName);
+    c.component = typeName;
+    if (!info || !info->isComponent) return c.Fail("unknown component type");
+    if (!info->create) return c.Fail("an abstract type cannot be added");
+    Component* comp = go->AddComponentByName(typeName);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "type") continue;
+        c.field = key;
+        if (key == "enabled") {
+            if (!it.value().is_boolean()) return ReadFailType(c, "true or false", it.value());
+            if (auto* b = dynamic_cast<Behaviour*>(comp)) b->SetEnabled(it.value().get<bool>());
+            continue;
+        }
+        const Field* f = info->FindField(key);
+        if (!f) return c.Fail("unknown field");
+        if (!f->read(comp, it.value(), c)) return false;
+    }
+    c.field.clear();
+    return true;
+}
+
+GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadContext& c,
+                                 std::vector<std::unique_ptr<GameObject>>& objects) {
+    c.objectPath = path;
+    c.component.clear();
+    c.field.clear();
+    if (!jIn.is_object()) return (void)ReadFailType(c, "an object description", jIn), nullptr;
+
+    // An instance of a template: the template's description with this one's
+    // values on top (transform, name, flags, component fields by type, extra children).
+    json j = jIn;
+    if (jIn.contains("template")) {
+        c.field = "template";
+        if (!jIn["template"].is_string()) return (void)ReadFailType(c, "a template name", jIn["template"]), nullptr;
+        json base;
+        std::string err;
+        std::string tname = jIn["template"].get<std::string>();
+        if (!ReadJson("content/templates/" + tname + ".json", base, &err)) return (void)c.Fail(err), nullptr;
+        if (!base.is_object()) return (void)c.Fail("template \"" + tname + "\" is not an object description"), nullptr;
+        for (auto it = jIn.begin(); it != jIn.end(); ++it) {
+            if (it.key() == "template") continue;
+            if (it.key() == "components" && it.value().is_array() && base.contains("components") &&
+                base["components"].is_array()) {
+                for (const auto& comp : it.value()) {
+                    bool merged = false;
+                    for (auto& bc : base["components"])
+                        if (comp.is_object() && bc.is_object() && comp.value("type", "") == bc.value("type", "")) {
+                            for (auto f = comp.begin(); f != comp.end(); ++f) bc[f.key()] = f.value();
+                            merged = true;
+                            break;
+                        }
+                    if (!merged) base["components"].push_back(comp);
+                }
+            } else if (it.key() == "children" && it.value().is_array() && base.contains("children") &&
+                       base["children"].is_array()) {
+                for (const auto& ch : it.value()) base["children"].push_back(ch);
+            } else {
+                base[it.key()] = it.value();
+            }
+        }
+        j = std::move(base);
+        c.field.clear();
+    }
+
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
+                                "children", "comment"}))
+            return (void)c.Fail("unknown key \"" + it.key() +
+                                "\" (expected name, tag, layer, active, position, rotation, scale, components, "
+                                "children, template)"),
+                   nullptr;
+
+    auto owned = std::make_unique<GameObject>("GameObject");
+    GameObject* go = owned.get();
+    objects.push_back(std::move(owned));
+    if (j.contains("name")) {
+        c.field = "name";
+        std::string n;
+        if (!Codec<std::string>::Read(j["name"], n, c)) return nullptr;
+        go->SetName(n);
+    }
+    if (j.contains("tag")) {
+        c.field = "tag";
+        std::string t;
+        if (!Codec<std::string>::Read(j["tag"], t, c)) return nullptr;
+        go->SetTag(t);
+    }
+    if (j.contains("layer")) {
+        c.field = "layer";
+        const json& l = j["layer"];
+        int layer = -1;
+        if (l.is_string()) layer = build_.LayerByName(l.get<std::string>());
+        else if (l.is_number_integer()) layer = l.get<int>();
+        if (layer < 0 || layer > 31) return (void)ReadFailType(c, "a layer name from build.json or 0..31", l), nullptr;
+        go->SetLayer(layer);
+    }
+    if (j.contains("active")) {
+        c.field = "active";
+        bool a = true;
+        if (!Codec<bool>::Read(j["active"], a, c)) return nullptr;
+        go->activeSelf_ = a;
+    }
+    if (j.contains("position")) {
+        c.field = "position";
+        glm::vec3 p;
+        if (!Codec<glm::vec3>::Read(j["position"], p, c)) return nullptr;
+        go->SetLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        c.field = "rotation";
+        glm::quat q;
+        if (!Codec<glm::quat>::Read(j["rotation"], q, c)) return nullptr;
+        go->SetLocalRotation(q);
+    }
+    if (j.contains("scale")) {
+        c.field = "scale";
+        glm::vec3 s(1.f);
+        if (j["scale"].is_number()) s = glm::vec3(j["scale"].get<float>());
+        else if (!Codec<glm::vec3>::Read(j["scale"], s, c)) return nullptr;
+        go->SetLocalScale(s);
+    }
+    c.field.clear();
+    if (j.contains("components")) {
+        if (!j["components"].is_array()) {
+            c.field = "components";
+            return (void)ReadFailType(c, "a list of components", j["components"]), nullptr;
+        }
+        for (const auto& comp : j["components"]) {
+            c.objectPath = path;
+            if (!ReadComponent(comp, go, c)) return nullptr;
+        }
+        c.component.clear();
+    }
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) {
+            c.field = "children";
+            return (void)ReadFailType(c, "a list of objects", j["children"]), nullptr;
+        }
+        for (const auto& ch : j["children"]) {
+            std::string name = ch.is_object() && ch.contains("name") && ch["name"].is_string()
+                                   ? ch["name"].get<std::string>()
+                                   : "GameObject";
+            GameObject* child = BuildObject(ch, path + "/" + name, c, objects);
+            if (!child) return nullptr;
+            child->parent_ = go;
+            go->children_.push_back(child);
+        }
+    }
+    return go;
+}
+
+namespace {
+GameObject* FindByPath(const std::vector<GameObject*>& roots, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (GameObject* r : roots) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r;
+        if (GameObject* o = r->Find(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool Content::ReadScene(const std::string& path, std::vector<std::unique_ptr<GameObject>>& objects,
+                        std::vector<GameObject*>& roots, std::string* error) {
+    json j;
+    if (!ReadJson(path, j, error)) return false;
+    LoadContext c;
+    c.file = path;
+    c.content = this;
+    auto fail = [&](const std::string& msg) {
+        objects.clear();
+        roots.clear();
+        if (error) *error = msg;
+        return false;
+    };
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+        ReadFailType(c, "{\"objects\": [...]}", j.is_object() && j.contains("objects") ? j["objects"] : j);
+        return fail(c.error());
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!IsOneOf(it.key(), {"objects", "comment", "name"}))
+            return fail(path + ": unknown key \"" + it.key() + "\" (expected objects)");
+    for (const auto& o : j["objects"]) {
+        std::string name = o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
+                                                                                       : "GameObject";
+        GameObject* go = BuildObject(o, name, c, objects);
+        if (!go) return fail(c.error());
+        roots.push_back(go);
+    }
+    c.findObject = [&roots](const std::string& p) { return FindByPath(roots, p); };
+    if (!ResolveDeferred(c)) return fail(c.error());
+    return true;
+}
+
+GameObject* Content::Template(const std::string& name, std::string* error) {
+    auto it = templates_.find(name);
+    if (it != templates_.end()) return it->second.root;
+    for (const auto& n : loadingTemplates_)
+        if (n == name) {
+            if (error) *error = "content/templates/" + name + ".json: the template contains itself";
+            return nullptr;
+        }
+    std::string file = "content/templates/" + name + ".json";
+    json j;
+    if (!ReadJson(file, j, error)) return nullptr;
+    loadingTemplates_.push_back(name);
+    LoadContext c;
+    c.file = file;
+    c.content = this;
+    TemplateBag bag;
+    std::string rootName = j.is_object() && j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : name;
+    GameObject* root = BuildObject(j, rootName, c, bag.objects);
+    if (root) {
+        // Inside a template, paths start below its root; "." is the root itself.
+        c.findObject = [root](const std::string& p) -> GameObject* {
+            if (p == "." || p.empty()) return root;
+            return root->Find(p);
+        };
+        if (!ResolveDeferred(c)) root = nullptr;
+    }
+    loadingTemplates_.pop_back();
+    if (!root) {
+        if (error) *error = c.error();
+        return nullptr;
+    }
+    if (!j.contains("name")) root->SetName(name);
+    bag.root = root;
+    auto& slot = templates_[name];
+    slot = std::move(bag);
+    return slot.root;
+}
+
+Asset* Content::GetAsset(const std::string& name, std::string* error) {
+    auto it = assets_.find(name);
+    if (it != assets_.end()) return it->second.get();
+    std::string file = "content/assets/" + name + ".json";
+    json j;
+    if (!ReadJson(file, j, error)) return nullptr;
+    LoadContext c;
+    c.file = file;
+    c.content = this;
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+        ReadFailType(c, "{\"type\": asset type, fields...}", j);
+        if (error) *error = c.error();
+        return nullptr;
+    }
+    std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* info = TypeRegistry::Get().Find(typeName);
+    c.component = typeName;
+    if (!info || !info->isAsset || !info->create) {
+        c.Fail("unknown data asset type");
+        if (error) *error = c.error();
+        return nullptr;
+    }
+    std::unique_ptr<Entity> e = info->create();
+    auto* asset = static_cast<Asset*>(e.get());
+    asset->name_ = name;
+    asset->type_ = info;
+    for (auto f = j.begin(); f != j.end(); ++f) {
+        if (f.key() == "type" || f.key() == "comment") continue;
+        c.field = f.key();
+        const Field* fi = info->FindField(f.key());
+        if (!fi) {
+            c.Fail("unknown field");
+            break;
+        }
+        if (!fi->read(asset, f.value(), c)) break;
+    }
+    if (!c.failed() && !c.deferred.empty()) c.Fail("a data asset cannot refer to scene objects");
+    if (c.failed()) {
+        if (error) *error = c.error();
+        return nullptr;
+    }
+    e.release();
+    auto& slot = assets_[name];
+    slot.reset(asset);
+    return asset;
+}
+
+}  // namespace pd

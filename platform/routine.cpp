@@ -1,0 +1,201 @@
+#include "platform/routine.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+namespace pd {
+
+namespace {
+RoutineScheduler* g_current = nullptr;
+}
+
+RoutineScheduler* RoutineScheduler::Current() { return g_current; }
+
+RoutineScheduler::RoutineScheduler() {
+    slots_.resize(1);  // slot 0 is "no routine"
+    slots_.reserve(1024);
+    order_.reserve(1024);
+    g_current = this;
+}
+
+RoutineScheduler::~RoutineScheduler() {
+    StopEverything();
+    if (g_current == this) g_current = nullptr;
+}
+
+bool RoutineScheduler::Running(uint32_t slot, uint32_t gen) const {
+    return slot != 0 && slot < slots_.size() && slots_[slot].live && slots_[slot].gen == gen &&
+           !slots_[slot].stopRequested;
+}
+
+bool RoutineHandle::IsRunning() const {
+    auto* s = RoutineScheduler::Current();
+    return s && s->Running(slot_, gen_);
+}
+
+void RoutineHandle::Stop() const {
+    if (auto* s = RoutineScheduler::Current()) s->Stop(*this);
+}
+
+RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::string_view name) {
+    if (!routine) return {};
+    GameObject* go = owner ? owner->gameObject() : nullptr;
+    if (!go || !go->activeInHierarchy()) {
+        log::Error("Coroutine couldn't be started because the game object '" +
+                   (go ? go->name() : std::string("?")) + "' is inactive!");
+        return {};  // the routine object destroys the unstarted body
+    }
+    uint32_t idx;
+    if (!free_.empty()) {
+        idx = free_.back();
+        free_.pop_back();
+    } else {
+        idx = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Routine::Handle h = routine.Release();
+    h.promise().slot = idx;
+    Slot& s = slots_[idx];
+    s.coroutine = h;
+    s.owner = owner->entityId();
+    s.body = h.promise().body;
+    s.live = true;
+    s.executing = false;
+    s.stopRequested = false;
+    s.wait = WaitKind::None;
+    s.name.assign(name.data(), name.size());
+    uint32_t gen = s.gen;
+    order_.push_back({idx, s.gen});
+    ++live_;
+    Resume(idx);  // runs up to the first wait
+    return {idx, gen};
+}
+
+void RoutineScheduler::Resume(uint32_t idx) {
+    slots_[idx].executing = true;
+    slots_[idx].wait = WaitKind::None;
+    Routine::Handle h = slots_[idx].coroutine;
+    h.resume();
+    // The body may have started routines: slots_ can have moved.
+    Slot& s = slots_[idx];
+    s.executing = false;
+    if (h.done() || s.stopRequested) Finish(idx);
+}
+
+void RoutineScheduler::Finish(uint32_t idx) {
+    Slot& s = slots_[idx];
+    if (!s.live) return;
+    Routine::Handle h = s.coroutine;
+    s.coroutine = nullptr;
+    s.live = false;
+    s.stopRequested = false;
+    s.condition = nullptr;
+    s.name.clear();
+    ++s.gen;
+    --live_;
+    free_.push_back(idx);
+    // Destroying the frame runs the body's destructors, which may touch the
+    // scheduler; the slot is already released.
+    if (h) h.destroy();
+}
+
+void RoutineScheduler::Suspend(uint32_t idx, WaitKind kind, Ticks wakeTick) {
+    Slot& s = slots_[idx];
+    s.wait = kind;
+    s.wakeTick = wakeTick;
+    s.minFrame = frame_ + 1;
+}
+
+void WaitForSeconds::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Time, s->now_ + SecondsToTicks(seconds));
+}
+void WaitForFrame::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Frame, 0);
+}
+void WaitUntil::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Until, 0);
+    s->slots_[h.promise().slot].condition = condition;
+}
+void WaitForRoutine::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Routine, 0);
+    s->slots_[h.promise().slot].waitFor = routine;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+    if (!Running(h.slot_, h.gen_)) return;
+    Slot& s = slots_[h.slot_];
+    if (s.executing) s.stopRequested = true;  // ends at its next wait
+    else Finish(h.slot_);
+}
+
+void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName) {
+    if (live_ == 0) return;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        auto [idx, gen] = order_[i];
+        Slot& s = slots_[idx];
+        if (!s.live || s.gen != gen) continue;
+        if (!(s.owner == id || (bodyToo && s.body == id))) continue;
+        if (byName && s.name != name) continue;
+        if (s.executing) s.stopRequested = true;
+        else Finish(idx);
+    }
+}
+
+void RoutineScheduler::StopByName(const Behaviour* owner, std::string_view name) {
+    if (owner) StopIf(owner->entityId(), false, name, true);
+}
+void RoutineScheduler::StopOwnedBy(const Behaviour* owner) {
+    if (owner) StopIf(owner->entityId(), false, {}, false);
+}
+void RoutineScheduler::StopTouching(const Behaviour* b) {
+    if (b) StopIf(b->entityId(), true, {}, false);
+}
+
+void RoutineScheduler::StopEverything() {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        auto [idx, gen] = order_[i];
+        Slot& s = slots_[idx];
+        if (!s.live || s.gen != gen) continue;
+        if (s.executing) s.stopRequested = true;
+        else Finish(idx);
+    }
+}
+
+void RoutineScheduler::Run() {
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto [idx, gen] = order_[i];
+        Slot& s = slots_[idx];
+        if (!s.live || s.gen != gen || s.executing || s.stopRequested) continue;
+        bool due = false;
+        switch (s.wait) {
+            case WaitKind::Time: due = frame_ >= s.minFrame && now_ >= s.wakeTick; break;
+            case WaitKind::Frame: due = frame_ >= s.minFrame; break;
+            case WaitKind::Until: due = frame_ >= s.minFrame && (!s.condition || s.condition()); break;
+            case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
+            case WaitKind::None: break;
+        }
+        if (!due) continue;
+        if (!Entity::Lookup(s.owner)) {  // owner gone without telling us
+            Finish(idx);
+            continue;
+        }
+        Resume(idx);
+    }
+    // Drop finished entries, keeping start order.
+    size_t w = 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        auto e = order_[i];
+        if (slots_[e.slot].live && slots_[e.slot].gen == e.gen) order_[w++] = e;
+    }
+    order_.resize(w);
+}
+
+size_t RoutineScheduler::RunningCount() const { return live_; }
+
+}  // namespace pd

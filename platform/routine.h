@@ -1,0 +1,183 @@
+// Timed routines: C++20 coroutines on game time.
+//
+//   Routine Catch(Ref<GameObject> visitor) {
+//       co_await Wait(0.5f);
+//       if (!visitor) co_return;   // handles only across a wait
+//       ...
+//   }
+//   RoutineHandle h = StartCoroutine(Catch(visitor));
+//
+// Starting runs the body at once up to its first wait; every wait, 0 s
+// included, yields at least one frame. The behaviour that starts a routine owns
+// it: the routine ends when its owner's object is deactivated (at once) or
+// destroyed (end of frame), never when the behaviour is only disabled.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/coro.h"
+#include "platform/game_time.h"
+#include "platform/object.h"
+
+namespace pd {
+
+class Routine {
+public:
+    struct promise_type {
+        uint32_t slot = 0;
+        EntityId body;  // the behaviour whose member function this is, if any
+
+        promise_type() = default;
+        template <class B, class... A>
+            requires std::is_base_of_v<Behaviour, std::remove_cvref_t<B>>
+        explicit promise_type(B& self, A&&...) : body(static_cast<Entity&>(self).entityId()) {}
+
+        Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = coro::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = o.h_;
+            o.h_ = nullptr;
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    ~Routine() {
+        if (h_) h_.destroy();
+    }
+    Handle Release() {
+        Handle h = h_;
+        h_ = nullptr;
+        return h;
+    }
+    explicit operator bool() const { return static_cast<bool>(h_); }
+
+private:
+    Handle h_ = nullptr;
+};
+
+// A started routine. Independent of every other handle; stopping a finished or
+// stale one does nothing.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    RoutineHandle(uint32_t slot, uint32_t gen) : slot_(slot), gen_(gen) {}
+    // Started and neither finished nor cut short.
+    bool IsRunning() const;
+    bool IsFinished() const { return !IsRunning(); }
+    void Stop() const;
+    bool operator==(const RoutineHandle&) const = default;
+
+private:
+    friend class RoutineScheduler;
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
+};
+
+// ---- waits
+struct WaitForSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+struct WaitForFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+struct WaitForRoutine {
+    RoutineHandle routine;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+inline WaitForSeconds Wait(float seconds) { return {seconds}; }
+inline WaitForFrame NextFrame() { return {}; }
+
+class RoutineScheduler {
+public:
+    RoutineScheduler();
+    ~RoutineScheduler();
+    RoutineScheduler(const RoutineScheduler&) = delete;
+    RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+    RoutineHandle Start(Behaviour* owner, Routine routine, std::string_view name = {});
+    void Stop(RoutineHandle h);
+    void StopByName(const Behaviour* owner, std::string_view name);
+    void StopOwnedBy(const Behaviour* owner);
+    // Owner or body gone: neither may run again.
+    void StopTouching(const Behaviour* b);
+    void StopEverything();
+
+    // The clock a wait starts from; set at the top of every frame.
+    void SetClock(int64_t frame, Ticks now) {
+        frame_ = frame;
+        now_ = now;
+    }
+    // The routine pass of a frame.
+    void Run();
+    size_t RunningCount() const;
+
+    static RoutineScheduler* Current();
+
+private:
+    friend class RoutineHandle;
+    friend struct WaitForSeconds;
+    friend struct WaitForFrame;
+    friend struct WaitUntil;
+    friend struct WaitForRoutine;
+    enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine };
+    struct Slot {
+        Routine::Handle coroutine = nullptr;
+        EntityId owner;
+        EntityId body;
+        uint32_t gen = 1;
+        bool live = false;
+        bool executing = false;
+        bool stopRequested = false;
+        WaitKind wait = WaitKind::None;
+        Ticks wakeTick = 0;
+        int64_t minFrame = 0;
+        RoutineHandle waitFor;
+        std::function<bool()> condition;
+        std::string name;
+    };
+    void Suspend(uint32_t slot, WaitKind kind, Ticks wakeTick);
+    void Resume(uint32_t slot);
+    void Finish(uint32_t slot);
+    void StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName);
+    bool Running(uint32_t slot, uint32_t gen) const;
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+    struct Entry {
+        uint32_t slot, gen;
+    };
+    std::vector<Entry> order_;  // started routines in start order (stale entries skipped)
+    size_t live_ = 0;
+    int64_t frame_ = 0;
+    Ticks now_ = 0;
+};
+
+}  // namespace pd

@@ -1,0 +1,548 @@
+#include "platform/tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/random.h"
+
+namespace pd {
+
+namespace {
+TweenManager* g_tweens = nullptr;
+constexpr float kPi = 3.14159265358979323846f;
+
+float OutBounce(float t) {
+    const float n1 = 7.5625f, d1 = 2.75f;
+    if (t < 1.f / d1) return n1 * t * t;
+    if (t < 2.f / d1) {
+        t -= 1.5f / d1;
+        return n1 * t * t + 0.75f;
+    }
+    if (t < 2.5f / d1) {
+        t -= 2.25f / d1;
+        return n1 * t * t + 0.9375f;
+    }
+    t -= 2.625f / d1;
+    return n1 * t * t + 0.984375f;
+}
+}  // namespace
+
+float EaseValue(Ease e, float t) {
+    if (t <= 0.f) return 0.f;
+    if (t >= 1.f) return 1.f;
+    const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1.f;
+    const float c4 = 2.f * kPi / 3.f, c5 = 2.f * kPi / 4.5f;
+    switch (e) {
+        case Ease::Unset: return EaseValue(kDefaultEase, t);
+        case Ease::Linear: return t;
+        case Ease::InSine: return 1.f - std::cos(t * kPi / 2.f);
+        case Ease::OutSine: return std::sin(t * kPi / 2.f);
+        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.f) / 2.f;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return 1.f - (1.f - t) * (1.f - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2.f * t * t : 1.f - std::pow(-2.f * t + 2.f, 2.f) / 2.f;
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutCubic: return 1.f - std::pow(1.f - t, 3.f);
+        case Ease::InOutCubic: return t < 0.5f ? 4.f * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 3.f) / 2.f;
+        case Ease::InQuart: return t * t * t * t;
+        case Ease::OutQuart: return 1.f - std::pow(1.f - t, 4.f);
+        case Ease::InOutQuart: return t < 0.5f ? 8.f * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 4.f) / 2.f;
+        case Ease::InQuint: return t * t * t * t * t;
+        case Ease::OutQuint: return 1.f - std::pow(1.f - t, 5.f);
+        case Ease::InOutQuint: return t < 0.5f ? 16.f * t * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 5.f) / 2.f;
+        case Ease::InExpo: return std::pow(2.f, 10.f * t - 10.f);
+        case Ease::OutExpo: return 1.f - std::pow(2.f, -10.f * t);
+        case Ease::InOutExpo:
+            return t < 0.5f ? std::pow(2.f, 20.f * t - 10.f) / 2.f : (2.f - std::pow(2.f, -20.f * t + 10.f)) / 2.f;
+        case Ease::InCirc: return 1.f - std::sqrt(1.f - t * t);
+        case Ease::OutCirc: return std::sqrt(1.f - (t - 1.f) * (t - 1.f));
+        case Ease::InOutCirc:
+            return t < 0.5f ? (1.f - std::sqrt(1.f - 4.f * t * t)) / 2.f
+                            : (std::sqrt(1.f - std::pow(-2.f * t + 2.f, 2.f)) + 1.f) / 2.f;
+        case Ease::InElastic: return -std::pow(2.f, 10.f * t - 10.f) * std::sin((t * 10.f - 10.75f) * c4);
+        case Ease::OutElastic: return std::pow(2.f, -10.f * t) * std::sin((t * 10.f - 0.75f) * c4) + 1.f;
+        case Ease::InOutElastic:
+            return t < 0.5f ? -(std::pow(2.f, 20.f * t - 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f
+                            : (std::pow(2.f, -20.f * t + 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f + 1.f;
+        case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+        case Ease::OutBack: return 1.f + c3 * std::pow(t - 1.f, 3.f) + c1 * std::pow(t - 1.f, 2.f);
+        case Ease::InOutBack:
+            return t < 0.5f ? (std::pow(2.f * t, 2.f) * ((c2 + 1.f) * 2.f * t - c2)) / 2.f
+                            : (std::pow(2.f * t - 2.f, 2.f) * ((c2 + 1.f) * (t * 2.f - 2.f) + c2) + 2.f) / 2.f;
+        case Ease::InBounce: return 1.f - OutBounce(1.f - t);
+        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InOutBounce:
+            return t < 0.5f ? (1.f - OutBounce(1.f - 2.f * t)) / 2.f : (1.f + OutBounce(2.f * t - 1.f)) / 2.f;
+    }
+    return t;
+}
+
+TweenManager* TweenManager::Current() { return g_tweens; }
+
+TweenManager::TweenManager() {
+    recs_.resize(1);
+    recs_.reserve(1024);
+    order_.reserve(1024);
+    g_tweens = this;
+}
+TweenManager::~TweenManager() {
+    if (g_tweens == this) g_tweens = nullptr;
+}
+
+void TweenManager::Clear() {
+    for (size_t i = 1; i < recs_.size(); ++i)
+        if (recs_[i].live) Free(static_cast<uint32_t>(i));
+    order_.clear();
+}
+
+uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
+    uint32_t idx;
+    if (!free_.empty()) {
+        idx = free_.back();
+        free_.pop_back();
+    } else {
+        idx = static_cast<uint32_t>(recs_.size());
+        recs_.emplace_back();
+    }
+    Rec& r = recs_[idx];
+    uint32_t gen = r.gen;
+    std::vector<Child> keep;
+    keep.swap(r.children);
+    r = Rec{};
+    r.gen = gen;
+    r.children.swap(keep);
+    r.children.clear();
+    r.live = true;
+    r.kind = kind;
+    r.target = target ? target->entityId() : EntityId{};
+    r.start = now_;
+    r.duration = SecondsToTicks(seconds);
+    order_.push_back({idx, gen});
+    ++live_;
+    return idx;
+}
+
+TweenManager::Rec* TweenManager::Get(uint32_t slot, uint32_t gen) {
+    if (slot == 0 || slot >= recs_.size()) return nullptr;
+    Rec& r = recs_[slot];
+    return r.live && r.gen == gen ? &r : nullptr;
+}
+
+void TweenManager::Free(uint32_t slot) {
+    Rec& r = recs_[slot];
+    if (!r.live) return;
+    // Children of a sequence die with it.
+    for (auto& c : r.children)
+        if (c.slot && Get(c.slot, c.gen)) Free(c.slot);
+    r.live = false;
+    r.onComplete = nullptr;
+    for (auto& c : r.children) c.callback = nullptr;
+    ++r.gen;
+    --live_;
+    free_.push_back(slot);
+}
+
+void TweenManager::Capture(Rec& r, GameObject* go) {
+    r.captured = true;
+    switch (r.kind) {
+        case Kind::Move: r.a = go->position(); break;
+        case Kind::MoveBy: r.a = go->position(); r.b = r.a + r.c; break;
+        case Kind::LocalMove: r.a = go->localPosition(); break;
+        case Kind::MoveY: r.fa = go->position().y; break;
+        case Kind::LocalMoveY: r.fa = go->localPosition().y; break;
+        case Kind::Scale: r.a = go->localScale(); break;
+        case Kind::ScaleAxis: r.fa = go->localScale()[r.axis]; break;
+        case Kind::Jump: r.a = go->position(); break;
+        case Kind::PunchScale:
+        case Kind::ShakeScale: r.a = go->localScale(); r.seed = GameRandom().NextU32(); break;
+        case Kind::ShakeRotation: r.qa = go->localRotation(); r.seed = GameRandom().NextU32(); break;
+        case Kind::Rotate: r.qa = go->rotation(); break;
+        case Kind::LocalRotate: r.qa = go->localRotation(); break;
+        case Kind::LocalRotateBy: r.qa = go->localRotation(); break;
+        case Kind::Float: if (r.fptr) r.fa = *r.fptr; break;
+        case Kind::Color: if (r.cptr) r.ca = *r.cptr; break;
+        case Kind::Callback:
+        case Kind::Sequence: break;
+    }
+}
+
+namespace {
+// Shake offsets: one random direction per vibration, fading to zero at the end.
+glm::vec3 ShakeOffset(uint64_t seed, int k, int n, const glm::vec3& strength, bool fade) {
+    if (k <= 0 || k >= n) return glm::vec3(0.f);
+    Random r(seed * 31u + static_cast<uint64_t>(k));
+    glm::vec3 d = r.InsideUnitSphere();
+    float f = fade ? 1.f - static_cast<float>(k) / static_cast<float>(n) : 1.f;
+    return d * strength * f;
+}
+}  // namespace
+
+void TweenManager::Apply(Rec& r, float t) {
+    GameObject* go = nullptr;
+    if (r.kind != Kind::Float && r.kind != Kind::Color && r.kind != Kind::Callback &&
+        r.kind != Kind::Sequence) {
+        go = static_cast<GameObject*>(Entity::Lookup(r.target));
+        if (!go) return;
+    }
+    if (!r.captured) Capture(r, go);
+    const float e = EaseValue(r.ease, t);
+    switch (r.kind) {
+        case Kind::Move:
+        case Kind::MoveBy: go->SetPosition(r.a + (r.b - r.a) * e); break;
+        case Kind::LocalMove: go->SetLocalPosition(r.a + (r.b - r.a) * e); break;
+        case Kind::MoveY: {
+            glm::vec3 p = go->position();
+            p.y = r.fa + (r.fb - r.fa) * e;
+            go->SetPosition(p);
+            break;
+        }
+        case Kind::LocalMoveY: {
+            glm::vec3 p = go->localPosition();
+            p.y = r.fa + (r.fb - r.fa) * e;
+            go->SetLocalPosition(p);
+            break;
+        }
+        case Kind::Scale: go->SetLocalScale(r.a + (r.b - r.a) * e); break;
+        case Kind::ScaleAxis: {
+            glm::vec3 s = go->localScale();
+            s[r.axis] = r.fa + (r.fb - r.fa) * e;
+            go->SetLocalScale(s);
+            break;
+        }
+        case Kind::Jump: {
+            glm::vec3 p = r.a + (r.b - r.a) * e;
+            if (t < 1.f && r.count > 0) {
+                float phase = e * static_cast<float>(r.count);
+                float frac = phase - std::floor(phase);
+                p.y += r.fb * 4.f * frac * (1.f - frac);
+            }
+            go->SetPosition(p);
+            break;
+        }
+        case Kind::PunchScale: {
+            // A damped oscillation around the start value that ends exactly on it.
+            float damp = (1.f - t) * std::clamp(r.fa, 0.f, 1.f) + (1.f - std::clamp(r.fa, 0.f, 1.f)) * (1.f - t * t);
+            float osc = std::sin(t * static_cast<float>(std::max(1, r.count)) * kPi);
+            go->SetLocalScale(t >= 1.f ? r.a : r.a + r.c * osc * damp);
+            break;
+        }
+        case Kind::ShakeScale:
+        case Kind::ShakeRotation: {
+            int n = std::max(2, static_cast<int>(std::ceil(static_cast<float>(r.count) * TicksToSeconds(r.duration))) + 1);
+            float pos = t * static_cast<float>(n);
+            int k = static_cast<int>(std::floor(pos));
+            float f = pos - static_cast<float>(k);
+            glm::vec3 off = ShakeOffset(r.seed, k, n, r.c, r.fade) * (1.f - f) +
+                            ShakeOffset(r.seed, k + 1, n, r.c, r.fade) * f;
+            if (t >= 1.f) off = glm::vec3(0.f);
+            if (r.kind == Kind::ShakeScale) go->SetLocalScale(r.a + off);
+            else go->SetLocalRotation(r.qa * EulerToQuat(off));
+            break;
+        }
+        case Kind::Rotate: go->SetRotation(glm::slerp(r.qa, r.qb, e)); break;
+        case Kind::LocalRotate: go->SetLocalRotation(glm::slerp(r.qa, r.qb, e)); break;
+        case Kind::LocalRotateBy: go->SetLocalRotation(r.qa * EulerToQuat(r.c * e)); break;
+        case Kind::Float:
+            if (r.fptr) *r.fptr = r.fa + (r.fb - r.fa) * e;
+            break;
+        case Kind::Color:
+            if (r.cptr) *r.cptr = r.ca + (r.cb - r.ca) * e;
+            break;
+        case Kind::Callback:
+        case Kind::Sequence: break;
+    }
+}
+
+bool TweenManager::Advance(uint32_t slot, Ticks local) {
+    Rec* r = &recs_[slot];
+    const uint32_t gen = r->gen;
+    // A target that is gone takes its tweens with it, silently.
+    if (r->target && !Entity::Lookup(r->target)) {
+        Free(slot);
+        return false;
+    }
+    Ticks t = local - r->delay;
+    if (t < 0) return false;
+    if (r->kind == Kind::Sequence) {
+        for (size_t i = 0; i < recs_[slot].children.size(); ++i) {
+            Rec& seq = recs_[slot];
+            Child& c = seq.children[i];
+            if (c.done || t < c.at) continue;
+            if (c.slot == 0) {
+                c.done = true;
+                auto fn = c.callback;  // the callback may kill the sequence
+                if (fn) fn();
+                if (!Get(slot, gen)) return false;
+                continue;
+            }
+            uint32_t cs = c.slot, cg = c.gen;
+            if (!Get(cs, cg)) {
+                c.done = true;
+                continue;
+            }
+            bool done = Advance(cs, t - c.at);
+            if (!Get(slot, gen)) return false;
+            if (done || !Get(cs, cg)) recs_[slot].children[i].done = true;
+        }
+        Rec& seq = recs_[slot];
+        bool all = true;
+        for (auto& c : seq.children) all = all && c.done;
+        if (!all || t < seq.duration) return false;
+    } else {
+        float u = r->duration > 0 ? std::min(1.f, static_cast<float>(t) / static_cast<float>(r->duration)) : 1.f;
+        Apply(*r, u);
+        if (!Get(slot, gen)) return false;
+        if (t < recs_[slot].duration) return false;
+    }
+    // Complete: the slot is freed before the callback, which may start new tweens.
+    auto fn = std::move(recs_[slot].onComplete);
+    bool inSequence = recs_[slot].inSequence;
+    if (!inSequence) Free(slot);
+    else recs_[slot].onComplete = nullptr;
+    if (fn) fn();
+    return true;
+}
+
+void TweenManager::Run() {
+    const size_t n = order_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Entry e = order_[i];
+        Rec* r = Get(e.slot, e.gen);
+        if (!r || r->inSequence) continue;
+        Advance(e.slot, now_ - r->start);
+    }
+    size_t w = 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        Entry e = order_[i];
+        Rec* r = Get(e.slot, e.gen);
+        if (r && !r->inSequence) order_[w++] = e;
+    }
+    order_.resize(w);
+}
+
+void TweenManager::KillRec(uint32_t slot, bool complete) {
+    Rec& r = recs_[slot];
+    if (complete) {
+        // Jump to the end: apply the final value and complete.
+        if (r.kind != Kind::Sequence && r.kind != Kind::Callback) Apply(r, 1.f);
+        auto fn = std::move(recs_[slot].onComplete);
+        Free(slot);
+        if (fn) fn();
+    } else {
+        Free(slot);
+    }
+}
+
+int KillTweens(const Entity* target, bool complete) {
+    auto* m = TweenManager::Current();
+    if (!m || !target) return 0;
+    EntityId id = target->entityId();
+    int n = 0;
+    for (size_t i = 1; i < m->recs_.size(); ++i) {
+        auto& r = m->recs_[i];
+        if (r.live && r.target == id && !r.inSequence) {
+            m->KillRec(static_cast<uint32_t>(i), complete);
+            ++n;
+        }
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- handle
+struct TweenAccess {
+    static TweenManager::Rec* Rec(uint32_t slot, uint32_t gen) {
+        auto* m = TweenManager::Current();
+        return m ? m->Get(slot, gen) : nullptr;
+    }
+    static Tween Make(TweenManager::Kind kind, Entity* target, float seconds) {
+        auto* m = TweenManager::Current();
+        if (!m) return {};
+        uint32_t s = m->Alloc(kind, target, seconds);
+        return Tween(s, m->recs_[s].gen);
+    }
+};
+using K = TweenManager::Kind;
+
+Tween& Tween::SetEase(Ease e) {
+    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->ease = e;
+    return *this;
+}
+Tween& Tween::SetDelay(float seconds) {
+    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->delay = SecondsToTicks(seconds);
+    return *this;
+}
+Tween& Tween::OnComplete(std::function<void()> fn) {
+    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->onComplete = std::move(fn);
+    return *this;
+}
+bool Tween::IsActive() const { return TweenAccess::Rec(slot_, gen_) != nullptr; }
+void Tween::Kill(bool complete) {
+    auto* m = TweenManager::Current();
+    if (m && TweenAccess::Rec(slot_, gen_)) m->KillRec(slot_, complete);
+}
+
+namespace {
+// Adds `t` to the sequence at `at` ticks and stretches the sequence to cover it.
+void AddToSequence(TweenManager::Rec* seq, Tween t, Ticks at) {
+    auto* r = TweenAccess::Rec(t.slot(), t.gen());
+    if (!seq || !r || seq == r) return;
+    r->inSequence = true;
+    seq->children.push_back({at, t.slot(), t.gen(), nullptr, false});
+    Ticks end = at + r->delay + r->duration;
+    seq->duration = std::max(seq->duration, end);
+    seq->lastStart = at;
+    seq->lastEnd = std::max(seq->lastEnd, end);
+}
+}  // namespace
+
+Tween& Tween::Append(Tween t) {
+    auto* seq = TweenAccess::Rec(slot_, gen_);
+    if (seq) AddToSequence(seq, t, seq->lastEnd);
+    return *this;
+}
+Tween& Tween::Insert(float atSeconds, Tween t) {
+    auto* seq = TweenAccess::Rec(slot_, gen_);
+    if (seq) {
+        Ticks keepEnd = seq->lastEnd, keepStart = seq->lastStart;
+        AddToSequence(seq, t, SecondsToTicks(atSeconds));
+        // An insert does not move the append point.
+        seq->lastStart = keepStart;
+        seq->lastEnd = std::max(keepEnd, seq->lastEnd);
+    }
+    return *this;
+}
+Tween& Tween::Join(Tween t) {
+    auto* seq = TweenAccess::Rec(slot_, gen_);
+    if (seq) AddToSequence(seq, t, seq->lastStart);
+    return *this;
+}
+Tween& Tween::AppendCallback(std::function<void()> fn) {
+    auto* seq = TweenAccess::Rec(slot_, gen_);
+    if (seq) seq->children.push_back({seq->lastEnd, 0, 0, std::move(fn), false});
+    return *this;
+}
+Tween& Tween::AppendInterval(float seconds) {
+    auto* seq = TweenAccess::Rec(slot_, gen_);
+    if (seq) {
+        seq->lastStart = seq->lastEnd;
+        seq->lastEnd += SecondsToTicks(seconds);
+        seq->duration = std::max(seq->duration, seq->lastEnd);
+    }
+    return *this;
+}
+
+// ---------------------------------------------------------------- makers
+namespace {
+Tween Vec(K kind, GameObject* o, const glm::vec3& v, float s) {
+    Tween t = TweenAccess::Make(kind, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        if (kind == K::MoveBy || kind == K::LocalRotateBy || kind == K::PunchScale ||
+            kind == K::ShakeScale || kind == K::ShakeRotation)
+            r->c = v;
+        else
+            r->b = v;
+    }
+    return t;
+}
+}  // namespace
+
+Tween DoMove(GameObject* o, const glm::vec3& to, float s) { return Vec(K::Move, o, to, s); }
+Tween DoMoveBy(GameObject* o, const glm::vec3& off, float s) { return Vec(K::MoveBy, o, off, s); }
+Tween DoLocalMove(GameObject* o, const glm::vec3& to, float s) { return Vec(K::LocalMove, o, to, s); }
+Tween DoMoveY(GameObject* o, float y, float s) {
+    Tween t = TweenAccess::Make(K::MoveY, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) r->fb = y;
+    return t;
+}
+Tween DoLocalMoveY(GameObject* o, float y, float s) {
+    Tween t = TweenAccess::Make(K::LocalMoveY, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) r->fb = y;
+    return t;
+}
+Tween DoScale(GameObject* o, const glm::vec3& to, float s) { return Vec(K::Scale, o, to, s); }
+Tween DoScale(GameObject* o, float to, float s) { return Vec(K::Scale, o, glm::vec3(to), s); }
+namespace {
+Tween Axis(GameObject* o, int axis, float to, float s) {
+    Tween t = TweenAccess::Make(K::ScaleAxis, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->axis = axis;
+        r->fb = to;
+    }
+    return t;
+}
+}  // namespace
+Tween DoScaleX(GameObject* o, float to, float s) { return Axis(o, 0, to, s); }
+Tween DoScaleY(GameObject* o, float to, float s) { return Axis(o, 1, to, s); }
+Tween DoScaleZ(GameObject* o, float to, float s) { return Axis(o, 2, to, s); }
+Tween DoJump(GameObject* o, const glm::vec3& end, float power, int jumps, float s) {
+    Tween t = TweenAccess::Make(K::Jump, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->b = end;
+        r->fb = power;
+        r->count = jumps;
+        r->ease = Ease::Linear;  // the arc itself gives the motion its shape
+    }
+    return t;
+}
+Tween DoPunchScale(GameObject* o, const glm::vec3& punch, float s, int vibrato, float elasticity) {
+    Tween t = Vec(K::PunchScale, o, punch, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->count = vibrato;
+        r->fa = elasticity;
+        r->ease = Ease::Linear;
+    }
+    return t;
+}
+Tween DoShakeScale(GameObject* o, float s, const glm::vec3& strength, int vibrato, float, bool fadeOut) {
+    Tween t = Vec(K::ShakeScale, o, strength, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->count = vibrato;
+        r->fade = fadeOut;
+        r->ease = Ease::Linear;
+    }
+    return t;
+}
+Tween DoShakeRotation(GameObject* o, float s, const glm::vec3& strength, int vibrato, float, bool fadeOut) {
+    Tween t = Vec(K::ShakeRotation, o, strength, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->count = vibrato;
+        r->fade = fadeOut;
+        r->ease = Ease::Linear;
+    }
+    return t;
+}
+Tween DoRotate(GameObject* o, const glm::vec3& e, float s) {
+    Tween t = TweenAccess::Make(K::Rotate, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) r->qb = EulerToQuat(e);
+    return t;
+}
+Tween DoLocalRotate(GameObject* o, const glm::vec3& e, float s) {
+    Tween t = TweenAccess::Make(K::LocalRotate, o, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) r->qb = EulerToQuat(e);
+    return t;
+}
+Tween DoLocalRotateBy(GameObject* o, const glm::vec3& e, float s) { return Vec(K::LocalRotateBy, o, e, s); }
+Tween DoFloat(Entity* target, float* field, float to, float s) {
+    Tween t = TweenAccess::Make(K::Float, target, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->fptr = field;
+        r->fb = to;
+    }
+    return t;
+}
+Tween DoColor(Entity* target, glm::vec4* field, const glm::vec4& to, float s) {
+    Tween t = TweenAccess::Make(K::Color, target, s);
+    if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
+        r->cptr = field;
+        r->cb = to;
+    }
+    return t;
+}
+Tween DelayedCall(float s, std::function<void()> fn, Entity* target) {
+    Tween t = TweenAccess::Make(K::Callback, target, s);
+    t.OnComplete(std::move(fn));
+    return t;
+}
+Tween MakeSequence(Entity* target) { return TweenAccess::Make(K::Sequence, target, 0.f); }
+
+}  // namespace pd
