@@ -31,6 +31,7 @@ namespace pd {
 using json = nlohmann::json;
 class Routine;
 class LoadContext;
+class Asset;
 
 // FNV-1a 64 over the canonical game state.
 class Hasher {
@@ -517,6 +518,7 @@ bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
     TypeInfo& info = TypeRegistry::Get().Add(name);
     if constexpr (!std::is_same_v<Base, void>) info.baseId = &typeid(Base);
     info.isComponent = std::is_base_of_v<Component, T>;
+    info.isAsset = std::is_base_of_v<Asset, T>;
     info.isAbstract = std::is_abstract_v<T>;
     if constexpr (!std::is_abstract_v<T>) {
         info.create = [] { return std::unique_ptr<Entity>(new T()); };

@@ -1,0 +1,159 @@
+#include "app/headless/runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace pd::app {
+
+const char* const kUsage =
+    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--dump FILE] [--hash] [--verbose]\n"
+    "       paddock-game play [same options]   (headless until the window front end exists)\n"
+    "\n"
+    "  --level FILE   run this level instead of the start-up scene (build index 0)\n"
+    "  --seconds S    simulated seconds (default 10); runs round(S * 60) frames of 1/60 s\n"
+    "  --seed N       seed of the game's random source (default 1)\n"
+    "  --dump FILE    write the state at the end as JSON\n"
+    "  --hash         print {\"t\": second, \"hash\": ...} after every simulated second\n"
+    "  --verbose      log info lines too (errors only by default)\n"
+    "\n"
+    "Exit status: 0 ok, 2 usage or content error, 1 any other failure.\n";
+
+namespace {
+namespace fs = std::filesystem;
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "paddock: %s\n", problem.c_str());
+    return 2;
+}
+
+std::string RepoRoot() {
+    if (const char* r = std::getenv("PADDOCK_ROOT"); r && *r) return r;
+#ifdef PADDOCK_SOURCE_DIR
+    if (fs::exists(fs::path(PADDOCK_SOURCE_DIR) / "content")) return PADDOCK_SOURCE_DIR;
+#endif
+    return fs::current_path().string();
+}
+
+// Scene paths are kept relative to the repository so dumps read the same everywhere.
+std::string RelativeToRoot(const std::string& path, const std::string& root) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+    fs::path r = fs::weakly_canonical(fs::path(root), ec);
+    fs::path rel = p.lexically_relative(r);
+    if (!rel.empty() && rel.native().rfind("..", 0) != 0) return rel.generic_string();
+    return p.generic_string();
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+}  // namespace
+
+int RunSim(const std::vector<std::string>& args, bool play) {
+    std::string level, dumpPath;
+    double seconds = 10.0;
+    uint64_t seed = 1;
+    bool hash = false, verbose = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)name;
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--level") {
+            auto v = value("--level");
+            if (!v) return Usage("--level needs a file");
+            level = *v;
+        } else if (a == "--seconds") {
+            auto v = value("--seconds");
+            double s;
+            if (!v || !ParseNumber(*v, s) || s < 0) return Usage("--seconds needs a number of seconds >= 0");
+            seconds = s;
+        } else if (a == "--seed") {
+            auto v = value("--seed");
+            double s;
+            if (!v || !ParseNumber(*v, s) || s < 0 || s != std::floor(s) || s > 1.8e19)
+                return Usage("--seed needs a whole number >= 0");
+            seed = static_cast<uint64_t>(std::stoull(*v));
+        } else if (a == "--dump") {
+            auto v = value("--dump");
+            if (!v) return Usage("--dump needs a file");
+            dumpPath = *v;
+        } else if (a == "--hash") {
+            hash = true;
+        } else if (a == "--verbose") {
+            verbose = true;
+        } else {
+            return Usage("unknown option \"" + a + "\" (see --help)");
+        }
+    }
+    log::SetLevel(verbose ? LogLevel::Info : LogLevel::Error);
+    if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
+
+    const std::string root = RepoRoot();
+    Runtime rt(RuntimeOptions{root, seed});
+    std::string err;
+    std::string scenePath;
+    bool ok;
+    if (level.empty()) {
+        ok = rt.LoadSceneNow(0, &err);
+    } else {
+        scenePath = RelativeToRoot(level, root);
+        ok = rt.LoadSceneNow(scenePath, &err);
+    }
+    if (!ok) return Usage(err);
+
+    const int64_t frames = static_cast<int64_t>(std::llround(seconds * 60.0));
+    uint64_t last = 0;
+    for (int64_t f = 1; f <= frames; ++f) {
+        rt.Frame();
+        if (f % 60 == 0 && hash) {
+            last = rt.StateHash();
+            Hasher h;
+            std::printf("{\"t\": %lld, \"hash\": \"%016llx\"}\n", static_cast<long long>(f / 60),
+                        static_cast<unsigned long long>(last));
+        }
+    }
+    if (!rt.lastLoadError().empty()) return Usage(rt.lastLoadError());
+    last = rt.StateHash();
+
+    if (!dumpPath.empty()) {
+        nlohmann::ordered_json d;
+        d["frames"] = frames;
+        d["time"] = TicksToSeconds(rt.ticks());
+        d["seed"] = seed;
+        d["scene"] = rt.activeScene() ? rt.activeScene()->path() : std::string();
+        d["reloads"] = rt.reloads();
+        d["objects"] = rt.activeScene() ? rt.activeScene()->ObjectCount() : 0;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(last));
+        d["hash"] = hex;
+        std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            std::fprintf(stderr, "paddock: cannot write the dump to %s\n", dumpPath.c_str());
+            return 1;
+        }
+        out << d.dump(1) << "\n";
+        if (!out.good()) {
+            std::fprintf(stderr, "paddock: writing the dump to %s failed\n", dumpPath.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace pd::app

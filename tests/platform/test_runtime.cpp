@@ -1,0 +1,465 @@
+// The runtime's lifecycle, routine, tween, delayed-call and event semantics
+// that the game's behaviours lean on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace pd {
+
+// Every call point a behaviour gets, recorded as "name:call".
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> c;
+    return c;
+}
+
+class Probe : public Behaviour {
+public:
+    std::string id = "p";
+    int updates = 0;
+    int fixedUpdates = 0;
+    int pings = 0;
+    Ref<GameObject> other;
+    Event<> onPing;
+    void Awake() override { Calls().push_back(id + ":Awake"); }
+    void OnEnable() override { Calls().push_back(id + ":OnEnable"); }
+    void Start() override { Calls().push_back(id + ":Start"); }
+    void Update() override {
+        if (updates++ == 0) Calls().push_back(id + ":Update");
+    }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void OnDisable() override { Calls().push_back(id + ":OnDisable"); }
+    void OnDestroy() override { Calls().push_back(id + ":OnDestroy"); }
+    void Ping() {
+        ++pings;
+        Calls().push_back(id + ":Ping");
+    }
+    void PingWith(int n) { pings += n; }
+    // Named routine: counts frames until stopped.
+    Routine Ticker() {
+        for (;;) {
+            Calls().push_back(id + ":tick");
+            co_await NextFrame();
+        }
+    }
+    Routine WaitThenLog(float s, std::string what) {
+        Calls().push_back(id + ":" + what + ":begin");
+        co_await Wait(s);
+        Calls().push_back(id + ":" + what + ":end");
+    }
+};
+PD_COMPONENT(Probe, Behaviour) {
+    t.Field("id", &Probe::id);
+    t.Field("other", &Probe::other);
+    t.Field("onPing", &Probe::onPing);
+    t.Op("Ping", &Probe::Ping);
+    t.Op("PingWith", &Probe::PingWith);
+    t.RoutineOp("Ticker", &Probe::Ticker);
+}
+
+class Counter : public Asset {
+public:
+    int value = 0;
+};
+PD_ASSET(Counter, Asset) { t.Field("value", &Counter::value); }
+
+namespace {
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Calls().clear();
+        rt = std::make_unique<Runtime>(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+    }
+    void TearDown() override { rt.reset(); }
+    Probe* Make(const std::string& id, GameObject* parent = nullptr, bool active = true) {
+        GameObject* o = rt->CreateObject(id, parent);
+        if (!active) o->SetActive(false);
+        auto* p = o->AddComponent<Probe>();
+        p->id = id;
+        return p;
+    }
+    bool Has(const std::string& c) const {
+        for (auto& x : Calls())
+            if (x == c) return true;
+        return false;
+    }
+    int Index(const std::string& c) const {
+        for (size_t i = 0; i < Calls().size(); ++i)
+            if (Calls()[i] == c) return static_cast<int>(i);
+        return -1;
+    }
+    std::unique_ptr<Runtime> rt;
+};
+
+TEST_F(RuntimeTest, FramesAndFixedStepsShareOneClock) {
+    Probe* p = Make("a");
+    rt->Frames(600);
+    EXPECT_EQ(rt->ticks(), 600 * kFrameTicks);
+    EXPECT_DOUBLE_EQ(TicksToSeconds(rt->ticks()), 10.0);
+    EXPECT_EQ(p->fixedUpdates, 500);
+    EXPECT_EQ(SecondsToTicks(0.1f), 300);
+    EXPECT_EQ(SecondsToTicks(0.0001), 1);  // durations round up to whole ticks
+}
+
+TEST_F(RuntimeTest, LifecycleOrderAndDeferredStart) {
+    // Inactive parent: nothing wakes until it becomes active in the hierarchy.
+    GameObject* parent = rt->CreateObject("parent");
+    parent->SetActive(false);
+    Probe* child = Make("child", parent);
+    EXPECT_TRUE(Calls().empty());
+    parent->SetActive(true);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0], "child:Awake");
+    EXPECT_EQ(Calls()[1], "child:OnEnable");
+    EXPECT_FALSE(child->started());  // start waits for the top of the frame
+    rt->Frame();
+    EXPECT_LT(Index("child:Start"), Index("child:Update"));
+    // Re-activation enables again but never starts twice.
+    parent->SetActive(false);
+    parent->SetActive(true);
+    rt->Frame();
+    int starts = 0, enables = 0;
+    for (auto& c : Calls()) {
+        starts += c == "child:Start";
+        enables += c == "child:OnEnable";
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(enables, 2);
+    EXPECT_TRUE(Has("child:OnDisable"));
+}
+
+TEST_F(RuntimeTest, DisabledBehaviourGetsNoUpdatesButItsRoutinesGoOn) {
+    Probe* p = Make("a");
+    rt->Frame();
+    RoutineHandle h = p->StartCoroutine("Ticker");
+    p->SetEnabled(false);
+    int before = p->updates;
+    rt->Frames(3);
+    EXPECT_EQ(p->updates, before);
+    EXPECT_TRUE(h.IsRunning());
+    int ticks = 0;
+    for (auto& c : Calls()) ticks += c == "a:tick";
+    EXPECT_EQ(ticks, 4);  // once at start, then once per frame
+}
+
+TEST_F(RuntimeTest, RoutineRunsToFirstWaitAndEveryWaitYieldsAFrame) {
+    Probe* p = Make("a");
+    rt->Frame();
+    RoutineHandle zero = p->StartCoroutine(p->WaitThenLog(0.f, "zero"));
+    EXPECT_TRUE(Has("a:zero:begin"));  // ran at once up to its wait
+    EXPECT_FALSE(Has("a:zero:end"));
+    EXPECT_TRUE(zero.IsRunning());
+    rt->Frame();
+    EXPECT_TRUE(Has("a:zero:end"));
+    EXPECT_FALSE(zero.IsRunning());
+
+    // 0.5 s is 30 frames: resumes in the 30th frame after the start, not before.
+    p->StartCoroutine(p->WaitThenLog(0.5f, "half"));
+    rt->Frames(29);
+    EXPECT_FALSE(Has("a:half:end"));
+    rt->Frame();
+    EXPECT_TRUE(Has("a:half:end"));
+}
+
+TEST_F(RuntimeTest, RoutineLifetimeFollowsTheOwnerObject) {
+    Probe* owner = Make("owner");
+    Probe* body = Make("body");
+    rt->Frame();
+    // The body belongs to `body`; `owner` started it and owns it.
+    RoutineHandle h = owner->StartCoroutine(body->Ticker());
+    body->gameObject()->SetActive(false);
+    EXPECT_TRUE(h.IsRunning());  // the body's object does not own it
+    body->gameObject()->SetActive(true);
+    owner->SetEnabled(false);
+    rt->Frame();
+    EXPECT_TRUE(h.IsRunning());  // disabling never ends it
+    owner->gameObject()->SetActive(false);
+    EXPECT_FALSE(h.IsRunning());  // deactivation ends it at once
+
+    owner->gameObject()->SetActive(true);
+    owner->SetEnabled(true);
+    RoutineHandle h2 = owner->StartCoroutine("Ticker");
+    Destroy(owner->gameObject());
+    EXPECT_TRUE(h2.IsRunning());  // usable until the end of the frame
+    rt->Frame();
+    EXPECT_FALSE(h2.IsRunning());
+}
+
+TEST_F(RuntimeTest, StartingOnAnInactiveObjectIsRefused) {
+    Probe* p = Make("a");
+    p->gameObject()->SetActive(false);
+    LogCapture log;
+    RoutineHandle h = p->StartCoroutine(p->Ticker());
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(log.Contains("is inactive"));
+    EXPECT_FALSE(Has("a:tick"));
+}
+
+TEST_F(RuntimeTest, StopByNameStopsEveryCopyAndHandlesAreIndependent) {
+    Probe* p = Make("a");
+    rt->Frame();
+    RoutineHandle a = p->StartCoroutine("Ticker");
+    RoutineHandle b = p->StartCoroutine("Ticker");
+    RoutineHandle other = p->StartCoroutine(p->WaitThenLog(5.f, "x"));
+    a.Stop();
+    EXPECT_FALSE(a.IsRunning());
+    EXPECT_TRUE(b.IsRunning());
+    a.Stop();  // stale: harmless
+    RoutineHandle c = p->StartCoroutine("Ticker");
+    p->StopCoroutine("Ticker");
+    EXPECT_FALSE(b.IsRunning());
+    EXPECT_FALSE(c.IsRunning());
+    EXPECT_TRUE(other.IsRunning());  // started by handle, not by that name
+    // A stored handle replaced by a new one leaves the old routine running.
+    RoutineHandle stored = p->StartCoroutine(p->WaitThenLog(1.f, "first"));
+    RoutineHandle old = stored;
+    stored = p->StartCoroutine(p->WaitThenLog(1.f, "second"));
+    EXPECT_TRUE(old.IsRunning());
+}
+
+TEST_F(RuntimeTest, RoutinesResumeInStartOrder) {
+    Probe* a = Make("a");
+    Probe* b = Make("b");
+    rt->Frame();
+    b->StartCoroutine(b->WaitThenLog(0.1f, "w"));
+    a->StartCoroutine(a->WaitThenLog(0.1f, "w"));
+    rt->Frames(6);
+    EXPECT_LT(Index("b:w:end"), Index("a:w:end"));
+}
+
+TEST_F(RuntimeTest, TweenBeatsAWaitOfTheSameLength) {
+    Probe* p = Make("a");
+    rt->Frame();
+    GameObject* o = p->gameObject();
+    DoScale(o, 2.f, 0.5f).OnComplete([] { Calls().push_back("tween:done"); });
+    p->StartCoroutine(p->WaitThenLog(0.5f, "wait"));
+    rt->Frames(29);
+    EXPECT_FALSE(Has("tween:done"));
+    rt->Frame();
+    ASSERT_TRUE(Has("tween:done"));
+    EXPECT_LT(Index("tween:done"), Index("a:wait:end"));
+    EXPECT_EQ(o->localScale(), glm::vec3(2.f));
+}
+
+TEST_F(RuntimeTest, TweensCompleteOnHiddenTargetsAndDieWithDestroyedOnes) {
+    GameObject* hidden = rt->CreateObject("hidden");
+    GameObject* doomed = rt->CreateObject("doomed");
+    int done = 0;
+    DoMove(hidden, {1, 2, 3}, 0.2f).OnComplete([&] { ++done; });
+    DoMove(doomed, {1, 2, 3}, 0.2f).OnComplete([&] { done += 100; });
+    hidden->SetActive(false);
+    rt->Frame();
+    Destroy(doomed);
+    rt->Frames(20);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(hidden->position(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(rt->tweens().ActiveCount(), 0u);
+}
+
+TEST_F(RuntimeTest, LaterTweenOnTheSamePropertyWins) {
+    GameObject* o = rt->CreateObject("o");
+    DoScale(o, 3.f, 0.5f);
+    DoScale(o, 2.f, 0.25f);
+    rt->Frames(10);
+    // Both run; the later one is applied after the earlier one every frame.
+    float later = o->localScale().x;
+    rt->Frames(20);
+    EXPECT_EQ(o->localScale().x, 3.f);  // the longer one finishes last
+    EXPECT_GT(later, 1.f);
+}
+
+TEST_F(RuntimeTest, SequenceAppendsStartWhereThePreviousEnded) {
+    GameObject* o = rt->CreateObject("o");
+    std::vector<std::string> order;
+    Tween seq = MakeSequence(o);
+    seq.Append(DoMoveBy(o, {0, 2, 0}, 0.1f).SetEase(Ease::Linear));
+    seq.Insert(0.f, DoLocalRotate(o, {0, 90, 0}, 0.1f));
+    seq.AppendCallback([&] { order.push_back("mid"); });
+    seq.Append(DoMove(o, {5, 0, 0}, 0.1f).OnComplete([&] { order.push_back("moved"); }));
+    seq.OnComplete([&] { order.push_back("seq"); });
+    rt->Frames(6);
+    EXPECT_NEAR(o->position().y, 2.f, 1e-5f);
+    EXPECT_NEAR(o->eulerAngles().y, 90.f, 1e-3f);
+    rt->Frames(7);
+    EXPECT_EQ(o->position(), glm::vec3(5, 0, 0));
+    EXPECT_EQ(order, (std::vector<std::string>{"mid", "moved", "seq"}));
+}
+
+TEST_F(RuntimeTest, JumpEndsOnTheFixedEndPoint) {
+    GameObject* o = rt->CreateObject("o");
+    glm::vec3 peak(0.f);
+    DoJump(o, {4, 0, 0}, 2.f, 1, 0.5f);
+    for (int i = 0; i < 30; ++i) {
+        rt->Frame();
+        if (o->position().y > peak.y) peak = o->position();
+    }
+    EXPECT_EQ(o->position(), glm::vec3(4, 0, 0));
+    EXPECT_NEAR(peak.y, 2.f, 0.05f);
+}
+
+TEST_F(RuntimeTest, DelayedCallsSurviveHidingFireDuplicatesAndDieWithTheObject) {
+    Probe* p = Make("a");
+    Probe* q = Make("b");
+    rt->Frame();
+    p->Invoke("Ping", 0.5f);
+    p->Invoke("Ping", 0.5f);
+    p->gameObject()->SetActive(false);
+    q->Invoke("Ping", 0.5f);
+    Destroy(q->gameObject());
+    rt->Frames(29);
+    EXPECT_EQ(p->pings, 0);
+    rt->Frame();
+    EXPECT_EQ(p->pings, 2);
+    EXPECT_FALSE(Has("b:Ping"));
+    LogCapture log;
+    p->Invoke("NoSuchOperation", 0.1f);
+    EXPECT_TRUE(log.Contains("couldn't be called"));
+}
+
+TEST_F(RuntimeTest, DestroyedObjectsReadAsNoneEvenThroughStatics) {
+    static Ref<Probe> instance;  // like a level-wide single instance
+    Probe* p = Make("a");
+    instance = p;
+    Ref<GameObject> go = p->gameObject();
+    Destroy(p->gameObject());
+    EXPECT_TRUE(instance);  // usable until the end of the frame
+    rt->Frame();
+    EXPECT_FALSE(instance);
+    EXPECT_FALSE(go);
+    EXPECT_TRUE(Has("a:OnDisable"));
+    EXPECT_LT(Index("a:OnDisable"), Index("a:OnDestroy"));
+    // A new object in the freed slot is not the old one.
+    Probe* n = Make("n");
+    EXPECT_FALSE(instance);
+    EXPECT_TRUE(Ref<Probe>(n));
+}
+
+TEST_F(RuntimeTest, CopiesRemapInternalReferencesAndBindings) {
+    GameObject* tmpl = rt->CreateObject("tmpl");
+    GameObject* child = rt->CreateObject("child", tmpl);
+    auto* p = tmpl->AddComponent<Probe>();
+    auto* c = child->AddComponent<Probe>();
+    c->id = "childprobe";
+    p->other = child;
+    GameObject* outside = rt->CreateObject("outside");
+    c->other = outside;
+    PersistentCall call;
+    call.target = c->entityId();
+    call.method = "Ping";
+    call.op = c->type()->FindOp("Ping");
+    p->onPing.persistent().push_back(call);
+    tmpl->SetActive(false);
+
+    GameObject* copy = rt->Instantiate(tmpl, glm::vec3(1, 0, 0), glm::quat(1, 0, 0, 0));
+    EXPECT_FALSE(copy->activeSelf());  // copies keep the inactive flag
+    auto* cp = copy->GetComponent<Probe>();
+    GameObject* cchild = copy->GetChild(0);
+    auto* cc = cchild->GetComponent<Probe>();
+    EXPECT_EQ(cp->other.get(), cchild);
+    EXPECT_EQ(cc->other.get(), outside);  // outside references stay shared
+    cp->onPing.Invoke();
+    EXPECT_EQ(cc->pings, 1);
+    EXPECT_EQ(c->pings, 0);
+    EXPECT_FALSE(Has("childprobe:Awake"));  // woken only when shown
+    copy->SetActive(true);
+    EXPECT_TRUE(Has("childprobe:Awake"));
+}
+
+TEST_F(RuntimeTest, EventsRaiseOnASnapshotAndRemoveAllSparesSceneBindings) {
+    Probe* target = Make("t");
+    Event<int> e;
+    PersistentCall call;
+    call.target = target->entityId();
+    call.method = "PingWith";
+    call.op = target->type()->FindOp("PingWith");
+    call.pass = PersistentCall::Pass::EventArg;
+    e.persistent().push_back(call);
+    std::vector<std::string> seen;
+    ListenerId second = 0;
+    e.AddListener([&](int) {
+        seen.push_back("first");
+        e.RemoveListener(second);  // still called in this raise
+        e.AddListener([&](int) { seen.push_back("late"); });  // not in this raise
+    });
+    second = e.AddListener([&](int) { seen.push_back("second"); });
+    e.Invoke(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(target->pings, 3);
+    seen.clear();
+    e.RemoveAllListeners();
+    e.Invoke(2);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(target->pings, 5);  // the scene-bound listener stays
+    // A gone target is skipped.
+    Destroy(target->gameObject());
+    rt->Frame();
+    e.Invoke(1);
+}
+
+TEST_F(RuntimeTest, FindByTagAndTypeAndParentKeepsWorldPose) {
+    GameObject* a = rt->CreateObject("a");
+    GameObject* b = rt->CreateObject("b");
+    b->SetTag("Player");
+    a->SetPosition({10, 0, 0});
+    b->SetPosition({3, 1, 0});
+    b->SetParent(a);
+    EXPECT_NEAR(b->localPosition().x, -7.f, 1e-5f);
+    EXPECT_NEAR(b->position().x, 3.f, 1e-5f);
+    EXPECT_EQ(rt->FindWithTag("Player"), b);
+    EXPECT_EQ(rt->FindWithTag("player"), nullptr);  // tags compare exactly
+    b->SetActive(false);
+    EXPECT_EQ(rt->FindWithTag("Player"), nullptr);
+    auto* p = a->AddComponent<Probe>();
+    EXPECT_EQ(rt->FindObjectOfType<Probe>(), p);
+    a->SetLocalEulerAngles({0, 90, 0});
+    EXPECT_NEAR(a->forward().x, 1.f, 1e-5f);
+    EXPECT_NEAR(a->localEulerAngles().y, 90.f, 1e-4f);
+}
+
+// Scene loading: build index, reloads, held background loads, data assets.
+class SceneTest : public RuntimeTest {};
+
+TEST_F(SceneTest, ReloadRebuildsObjectsButKeepsDataAssets) {
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(0, &err)) << err;
+    Probe* first = rt->FindObjectOfType<Probe>();
+    ASSERT_NE(first, nullptr);
+    Ref<Probe> old = first;
+    Asset* asset = rt->content().GetAsset("counter", &err);
+    ASSERT_NE(asset, nullptr) << err;
+    rt->Frame();
+    rt->LoadScene(0);
+    rt->Frame();
+    EXPECT_FALSE(old);  // every old object was destroyed
+    EXPECT_TRUE(Has("probe:OnDestroy"));
+    EXPECT_LT(Index("probe:OnDestroy"), static_cast<int>(Calls().size()) - 1);
+    EXPECT_EQ(rt->reloads(), 1);
+    EXPECT_EQ(rt->content().GetAsset("counter", &err), asset);  // same in-memory asset
+}
+
+TEST_F(SceneTest, BackgroundLoadCompletesAtTheDataFrameAndHoldsActivation) {
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(0, &err)) << err;
+    AsyncLoad* op = rt->LoadSceneAsync(1);
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    bool completed = false;
+    op->OnCompleted([&] { completed = true; });
+    rt->Frames(10);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(rt->activeScene()->buildIndex(), 0);
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    op->allowSceneActivation = true;
+    rt->Frame();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(rt->activeScene()->buildIndex(), 1);
+    EXPECT_EQ(rt->reloads(), 0);
+}
+
+}  // namespace
+}  // namespace pd
