@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <sys/stat.h>
 
@@ -147,6 +148,23 @@ bool EnsureSaveDir(const std::string& dir, std::string* error) {
     if (::stat(dir.c_str(), &st) != 0) return fail("cannot reach " + dir + ": " + std::strerror(errno));
     if (!S_ISDIR(st.st_mode)) return fail(dir + " is not a directory");
     return true;
+}
+
+std::string DamagedPath(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    auto taken = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 || ::lstat((p + "-wal").c_str(), &st) == 0 ||
+               ::lstat((p + "-shm").c_str(), &st) == 0;
+    };
+    std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    for (int n = 2; taken(target); ++n) target = base + "-" + std::to_string(n);
+    return target;
 }
 
 std::optional<std::string> SaveDirFromArgs(int argc, const char* const* argv) {

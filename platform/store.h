@@ -96,6 +96,10 @@ std::optional<std::string> ResolveSaveDir(const std::optional<std::string>& cliD
 // reason when it cannot, or when the path is not a directory.
 bool EnsureSaveDir(const std::string& dir, std::string* error = nullptr);
 
+// A free name to move a damaged file to: `path`.damaged-YYYYMMDD-HHMMSS (local
+// time), with -2, -3... when that is taken (also by its -wal/-shm companions).
+std::string DamagedPath(const std::string& path);
+
 // "--save DIR" or "--save=DIR" from the command line, if given.
 std::optional<std::string> SaveDirFromArgs(int argc, const char* const* argv);
 

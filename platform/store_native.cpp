@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "platform/log.h"
 #include "platform/store.h"
@@ -180,15 +179,6 @@ Probe Check(sqlite3* db) {
     return {};
 }
 
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -197,10 +187,7 @@ bool Exists(const std::string& path) {
 // Moves the file and its WAL companions aside under one free name; the
 // companions keep their suffixes so the copy can still be opened as a whole.
 bool MoveAside(const std::string& path, std::string* asidePath, std::string* error) {
-    std::string base = path + ".damaged-" + Timestamp();
-    std::string target = base;
-    for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
-        target = base + "-" + std::to_string(n);
+    std::string target = DamagedPath(path);
     if (::rename(path.c_str(), target.c_str()) != 0) {
         *error = "cannot move " + path + " aside: " + Errno();
         return false;
