@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "platform/log.h"
@@ -35,48 +37,18 @@ public:
     }
     void AdoptLock(int fd) { lockFd_ = fd; }
 
-    // Prepares the statements and loads every row; a reason when the file is
-    // a database but not one of ours.
-    std::string Prepare() {
+    // The file has been checked and switched to WAL by now, so a failure here
+    // is the disk's, not damage.
+    std::string Prepare(std::vector<StoreEntry> rows) {
         if (!PrepareOne("INSERT INTO prefs(key, type, i, r, t) VALUES(?1, ?2, ?3, ?4, ?5) "
                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, i = excluded.i, "
                         "r = excluded.r, t = excluded.t",
                         &upsert_) ||
             !PrepareOne("DELETE FROM prefs WHERE key = ?1", &erase_) ||
             !PrepareOne("DELETE FROM prefs", &eraseAll_))
-            return std::string("unexpected layout: ") + sqlite3_errmsg(db_);
-        sqlite3_stmt* select = nullptr;
-        if (!PrepareOne("SELECT key, type, i, r, t FROM prefs", &select))
-            return std::string("unexpected layout: ") + sqlite3_errmsg(db_);
-        std::string problem;
-        int rc;
-        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-            const char* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-            int type = sqlite3_column_int(select, 1);
-            if (!key) {
-                problem = "a row without a key";
-                break;
-            }
-            if (type == kInt && sqlite3_column_type(select, 2) == SQLITE_INTEGER) {
-                sqlite3_int64 v = sqlite3_column_int64(select, 2);
-                if (v < INT32_MIN || v > INT32_MAX) {
-                    problem = "an integer out of range";
-                    break;
-                }
-                LoadIntoMirror(key, static_cast<int32_t>(v));
-            } else if (type == kFloat && sqlite3_column_type(select, 3) == SQLITE_FLOAT) {
-                LoadIntoMirror(key, static_cast<float>(sqlite3_column_double(select, 3)));
-            } else if (type == kText && sqlite3_column_type(select, 4) == SQLITE_TEXT) {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
-                LoadIntoMirror(key, std::string(t, static_cast<size_t>(sqlite3_column_bytes(select, 4))));
-            } else {
-                problem = "a value of unknown type";
-                break;
-            }
-        }
-        if (problem.empty() && rc != SQLITE_DONE) problem = sqlite3_errmsg(db_);
-        sqlite3_finalize(select);
-        return problem;
+            return sqlite3_errmsg(db_);
+        for (auto& row : rows) LoadIntoMirror(std::move(row.key), std::move(row.value));
+        return {};
     }
 
 protected:
@@ -90,8 +62,11 @@ protected:
             sqlite3_bind_int(s, 2, kInt);
             sqlite3_bind_int(s, 3, *i);
         } else if (const float* f = std::get_if<float>(&value)) {
+            // The bits are the value: sqlite turns NaN into NULL and -0.0 into 0.
+            // The real column is only there for people reading the file.
             sqlite3_bind_int(s, 2, kFloat);
-            sqlite3_bind_double(s, 4, static_cast<double>(*f));
+            sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(*f));
+            if (!std::isnan(*f)) sqlite3_bind_double(s, 4, static_cast<double>(*f));
         } else {
             const std::string& t = std::get<std::string>(value);
             sqlite3_bind_int(s, 2, kText);
@@ -160,12 +135,63 @@ std::string Pragma(sqlite3* db, const char* sql, int* rc) {
     return out;
 }
 
-Probe Check(sqlite3* db) {
+// Reads every row, before anything writes to the file: a database that is not
+// ours, or holds values we cannot read, is left exactly as we found it.
+Probe ReadRows(sqlite3* db, std::vector<StoreEntry>* rows) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
+    bool ours = false;
+    std::string foreign;
+    while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (name == "prefs") ours = true;
+        else foreign = name;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_errcode(db) & 0xff;
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        return {IsDamageCode(rc) ? Probe::Damaged : Probe::Failed, sqlite3_errmsg(db)};
+    if (!foreign.empty()) return {Probe::Damaged, "not a preferences file (has table " + foreign + ")"};
+    if (!ours) return {};
+
+    if (sqlite3_prepare_v2(db, "SELECT key, type, i, r, t FROM prefs", -1, &s, nullptr) != SQLITE_OK)
+        return {Probe::Damaged, std::string("unexpected layout: ") + sqlite3_errmsg(db)};
+    std::string problem;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const char* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        int type = sqlite3_column_int(s, 1);
+        bool hasInt = sqlite3_column_type(s, 2) == SQLITE_INTEGER;
+        sqlite3_int64 i = sqlite3_column_int64(s, 2);
+        if (!key) {
+            problem = "a row without a key";
+        } else if (type == kInt && hasInt && i >= INT32_MIN && i <= INT32_MAX) {
+            rows->push_back({key, static_cast<int32_t>(i)});
+        } else if (type == kFloat && hasInt && i >= 0 && i <= UINT32_MAX) {
+            rows->push_back({key, std::bit_cast<float>(static_cast<uint32_t>(i))});
+        } else if (type == kText && sqlite3_column_type(s, 4) == SQLITE_TEXT) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+            rows->push_back({key, std::string(t, static_cast<size_t>(sqlite3_column_bytes(s, 4)))});
+        } else {
+            problem = std::string("an unreadable value for '") + key + "'";
+        }
+        if (!problem.empty()) break;
+    }
+    if (problem.empty() && rc != SQLITE_DONE) {
+        sqlite3_finalize(s);
+        return {IsDamageCode(rc) ? Probe::Damaged : Probe::Failed, sqlite3_errmsg(db)};
+    }
+    sqlite3_finalize(s);
+    if (!problem.empty()) return {Probe::Damaged, problem};
+    return {};
+}
+
+Probe Check(sqlite3* db, std::vector<StoreEntry>* rows) {
     int rc;
     std::string integrity = Pragma(db, "PRAGMA integrity_check", &rc);
     if (IsDamageCode(rc)) return {Probe::Damaged, sqlite3_errmsg(db)};
     if (rc != SQLITE_OK) return {Probe::Failed, sqlite3_errmsg(db)};
     if (integrity != "ok") return {Probe::Damaged, "integrity check: " + integrity};
+    if (Probe p = ReadRows(db, rows); p.kind != Probe::Ok) return p;
     std::string mode = Pragma(db, "PRAGMA journal_mode=WAL", &rc);
     if (rc != SQLITE_OK) return {IsDamageCode(rc) ? Probe::Damaged : Probe::Failed, sqlite3_errmsg(db)};
     if (mode != "wal") return {Probe::Failed, "cannot switch to WAL (journal mode " + mode + ")"};
@@ -204,7 +230,7 @@ bool MoveAside(const std::string& path, std::string* asidePath, std::string* err
 }
 
 // Opens (creating 0600 when missing) and checks; `db` is set only when Ok.
-Probe OpenChecked(const std::string& path, sqlite3** db) {
+Probe OpenChecked(const std::string& path, sqlite3** db, std::vector<StoreEntry>* rows) {
     *db = nullptr;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -228,9 +254,10 @@ Probe OpenChecked(const std::string& path, sqlite3** db) {
         return p;
     }
     sqlite3_extended_result_codes(handle, 1);
-    Probe p = Check(handle);
+    Probe p = Check(handle, rows);
     if (p.kind != Probe::Ok) {
         sqlite3_close(handle);
+        if (p.kind == Probe::Failed) p.reason = path + ": " + p.reason;
         return p;
     }
     *db = handle;
@@ -260,16 +287,18 @@ StoreOpenResult OpenStore(const std::string& dir) {
     std::string path = dir + "/" + kFileName;
     sqlite3* db = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Probe p = OpenChecked(path, &db);
+        std::vector<StoreEntry> rows;
+        Probe p = OpenChecked(path, &db, &rows);
         if (p.kind == Probe::Ok) {
             auto store = std::make_unique<SqliteStore>(db);
-            std::string problem = store->Prepare();
+            std::string problem = store->Prepare(std::move(rows));
             if (problem.empty()) {
                 store->AdoptLock(lockFd);
                 return {std::move(store), {}};
             }
             store.reset();
-            p = {Probe::Damaged, problem};
+            ::close(lockFd);
+            return fail(problem);
         }
         if (p.kind == Probe::Failed || attempt == 1) {
             ::close(lockFd);
