@@ -349,15 +349,16 @@ TEST(SqliteStore, SurvivesBeingKilledMidWrite) {
         auto r = pd::OpenStore(dir.path);
         ASSERT_TRUE(r.store) << r.error;
         EXPECT_EQ(ErrorLines(capture), 0) << capture.All();
+        constexpr int64_t kNothing = INT64_MIN;
+        auto show = [](int64_t v) { return v == kNothing ? std::string("nothing") : std::to_string(v); };
         for (int k = 0; k < kKeys; ++k) {
             std::string key = "k" + std::to_string(k);
-            std::optional<int> got;
-            if (r.store->HasKey(key)) got = r.store->GetInt(key);
-            std::optional<int> ack = acked.count(key) ? std::optional<int>(acked[key]) : std::nullopt;
+            int64_t got = r.store->HasKey(key) ? r.store->GetInt(key) : kNothing;
+            int64_t ack = acked.count(key) ? acked[key] : kNothing;
             bool ok = got == ack || (inFlight && inFlight->first == key && got == inFlight->second);
-            EXPECT_TRUE(ok) << "cut " << cut << " " << key << " holds " << (got ? std::to_string(*got) : "nothing")
-                            << ", last acknowledged " << (ack ? std::to_string(*ack) : "nothing");
-            if (got) known[key] = *got;
+            EXPECT_TRUE(ok) << "cut " << cut << " " << key << " holds " << show(got) << ", last acknowledged "
+                            << show(ack);
+            if (got != kNothing) known[key] = static_cast<int>(got);
         }
     }
 }
