@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -45,7 +45,8 @@ struct TempDir {
     std::string path;
 };
 
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// memcpy, not std::bit_cast: the browser toolchain's library lacks it.
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Values that tend to break a store: extremes, negative zero, text with a NUL and non-ASCII.
 const std::vector<StoreEntry>& Samples() {
