@@ -1,0 +1,190 @@
+#include "platform/store.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <sys/stat.h>
+
+#include "platform/log.h"
+
+namespace pd {
+
+bool Store::Set(std::string_view key, StoreValue value) {
+    if (!Persist(key, value)) return false;
+    auto it = mirror_.find(key);
+    if (it == mirror_.end())
+        mirror_.emplace(std::string(key), std::move(value));
+    else
+        it->second = std::move(value);
+    return true;
+}
+
+bool Store::SetInt(std::string_view key, int32_t value) { return Set(key, value); }
+bool Store::SetFloat(std::string_view key, float value) { return Set(key, value); }
+bool Store::SetString(std::string_view key, std::string_view value) {
+    return Set(key, std::string(value));
+}
+
+const StoreValue* Store::Find(std::string_view key) const {
+    auto it = mirror_.find(key);
+    return it == mirror_.end() ? nullptr : &it->second;
+}
+
+int32_t Store::GetInt(std::string_view key, int32_t fallback) const {
+    const StoreValue* v = Find(key);
+    const int32_t* i = v ? std::get_if<int32_t>(v) : nullptr;
+    return i ? *i : fallback;
+}
+
+float Store::GetFloat(std::string_view key, float fallback) const {
+    const StoreValue* v = Find(key);
+    const float* f = v ? std::get_if<float>(v) : nullptr;
+    return f ? *f : fallback;
+}
+
+std::string Store::GetString(std::string_view key, std::string_view fallback) const {
+    const StoreValue* v = Find(key);
+    const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+    return s ? *s : std::string(fallback);
+}
+
+bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
+
+bool Store::DeleteKey(std::string_view key) {
+    auto it = mirror_.find(key);
+    if (it == mirror_.end()) return true;
+    if (!PersistDelete(key)) return false;
+    mirror_.erase(it);
+    return true;
+}
+
+bool Store::DeleteAll() {
+    if (!PersistDeleteAll()) return false;
+    mirror_.clear();
+    return true;
+}
+
+std::vector<StoreEntry> Store::Entries() const {
+    std::vector<StoreEntry> out;
+    out.reserve(mirror_.size());
+    for (const auto& [k, v] : mirror_) out.push_back({k, v});
+    return out;
+}
+
+void Store::LoadIntoMirror(std::string key, StoreValue value) {
+    mirror_.insert_or_assign(std::move(key), std::move(value));
+}
+
+std::string EncodeStoreValue(const StoreValue& value) {
+    if (const int32_t* i = std::get_if<int32_t>(&value)) return "i:" + std::to_string(*i);
+    if (const float* f = std::get_if<float>(&value)) {
+        // %a is exact, so the float survives the round trip bit for bit.
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "f:%a", static_cast<double>(*f));
+        return buf;
+    }
+    return "s:" + std::get<std::string>(value);
+}
+
+std::optional<StoreValue> DecodeStoreValue(std::string_view text) {
+    if (text.size() < 2 || text[1] != ':') return std::nullopt;
+    std::string body(text.substr(2));
+    switch (text[0]) {
+        case 's': return StoreValue(std::move(body));
+        case 'i': {
+            if (body.empty()) return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            long long v = std::strtoll(body.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+            return StoreValue(static_cast<int32_t>(v));
+        }
+        case 'f': {
+            if (body.empty()) return std::nullopt;
+            char* end = nullptr;
+            double v = std::strtod(body.c_str(), &end);
+            if (*end != '\0') return std::nullopt;
+            return StoreValue(static_cast<float>(v));
+        }
+        default: return std::nullopt;
+    }
+}
+
+namespace {
+std::optional<std::string> Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+}  // namespace
+
+std::optional<std::string> ResolveSaveDir(const std::optional<std::string>& cliDir) {
+    if (cliDir && !cliDir->empty()) return cliDir;
+    if (auto dir = Env("PADDOCK_SAVE_DIR")) return dir;
+    // XDG says a relative value is invalid and to be ignored.
+    if (auto xdg = Env("XDG_DATA_HOME"); xdg && (*xdg)[0] == '/') return *xdg + "/paddock";
+    if (auto home = Env("HOME")) return *home + "/.local/share/paddock";
+    return std::nullopt;
+}
+
+bool EnsureSaveDir(const std::string& dir, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (dir.empty()) return fail("no save directory given");
+    // Walk down the path so missing parents get 0700 as well.
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/') continue;
+        std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail("cannot create " + part + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return fail("cannot reach " + dir + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return fail(dir + " is not a directory");
+    return true;
+}
+
+std::string DamagedPath(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    auto taken = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 || ::lstat((p + "-wal").c_str(), &st) == 0 ||
+               ::lstat((p + "-shm").c_str(), &st) == 0;
+    };
+    std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    for (int n = 2; taken(target); ++n) target = base + "-" + std::to_string(n);
+    return target;
+}
+
+std::optional<std::string> SaveDirFromArgs(int argc, const char* const* argv) {
+    std::optional<std::string> found;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--save" && i + 1 < argc)
+            found = argv[++i];
+        else if (a.starts_with("--save="))
+            found = std::string(a.substr(7));
+    }
+    return found;
+}
+
+#ifdef __EMSCRIPTEN__
+// Until the localStorage backend lands the browser keeps prefs for the session only.
+StoreOpenResult OpenStore(const std::string&) {
+    log::Info("store: no persistent store in the browser yet; preferences last this session");
+    return {std::make_unique<MemoryStore>(), {}};
+}
+#endif
+
+}  // namespace pd
