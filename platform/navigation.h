@@ -1,0 +1,194 @@
+// Grid navigation for ground-walking agents: a walkable grid built once per
+// scene from rectangles and obstacle footprints, A* paths string-pulled into
+// straight segments, and simple path-following agents.
+//
+// World units, Y up. Everything happens on the XZ plane; the y of returned
+// points is the ground height of the rectangle under them. Distances are
+// measured on XZ. Yaw is radians about +Y, 0 facing +Z, positive turning
+// toward +X (the same rotation a scene transform applies).
+//
+// Knows nothing about the scene: a glue layer feeds it the level description
+// and copies agent positions back to transforms.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace pd {
+class Random;
+}
+
+namespace pd::nav {
+
+// Where the agent may stand. center.y is the ground height; size is the full
+// extent along X and Z. Where rectangles overlap, the later one gives the height.
+struct GroundRect {
+    glm::vec3 center{0.f};
+    glm::vec2 size{0.f};
+};
+
+// A box footprint: size is the full extent along its local X and Z, turned by
+// yaw. center.y is ignored.
+struct BoxObstacle {
+    glm::vec3 center{0.f};
+    glm::vec2 size{0.f};
+    float yaw = 0.f;
+};
+
+struct CircleObstacle {
+    glm::vec3 center{0.f};
+    float radius = 0.f;
+};
+
+struct BuildDesc {
+    std::vector<GroundRect> ground;
+    std::vector<BoxObstacle> boxes;
+    std::vector<CircleObstacle> circles;
+    // Obstacles grow by this much so an agent's center can go anywhere walkable.
+    float agentRadius = 0.5f;
+    // 0.25 for levels with narrow gaps, 0.5 otherwise.
+    float cellSize = 0.5f;
+};
+
+enum class PathStatus : uint8_t {
+    None,      // nothing walkable: no path at all
+    Partial,   // destination is on another island; path ends at the closest reachable point
+    Complete,  // path reaches the destination (or the nearest walkable point to it)
+};
+
+class NavMesh {
+public:
+    NavMesh() = default;
+    explicit NavMesh(const BuildDesc& desc) { Build(desc); }
+
+    // Replaces whatever was built before. Returns false (and logs) when the
+    // description gives nothing walkable or a bad cell size.
+    bool Build(const BuildDesc& desc);
+    bool Empty() const { return walkableCount_ == 0; }
+
+    bool IsWalkable(glm::vec3 point) const;
+    // The point itself (with ground height) when walkable, else the closest
+    // walkable point. nullopt only when nothing is walkable.
+    std::optional<glm::vec3> NearestWalkable(glm::vec3 point) const;
+    // A walkable point within radius of center on XZ, drawn from rng. Falls back
+    // to the nearest walkable point to center (which may be farther) when no draw lands.
+    std::optional<glm::vec3> RandomPointNear(glm::vec3 center, float radius, Random& rng) const;
+    // Ground height under point, 0 off the walkable area.
+    float GroundHeight(glm::vec3 point) const;
+
+    // Fills out (cleared first) with corner points from start to end, both
+    // included. An off-area start or end snaps to the nearest walkable point.
+    // Uses buffers held here: no allocation once they have grown, and not
+    // safe to call from two threads at once.
+    PathStatus FindPath(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& out);
+
+    // True when the straight XZ segment crosses only walkable cells.
+    bool Raycast(glm::vec3 from, glm::vec3 to) const;
+
+    // Grid facts, for debug drawing and tests.
+    float CellSize() const { return cellSize_; }
+    int Columns() const { return cols_; }
+    int Rows() const { return rows_; }
+    glm::vec2 Origin() const { return origin_; }
+    int WalkableCells() const { return walkableCount_; }
+
+private:
+    struct OpenEntry {
+        float f;
+        float h;
+        int32_t cell;
+    };
+
+    int CellAt(float x, float z) const;  // -1 outside the grid
+    glm::vec3 CellCenter(int cell) const;
+    // Closest cell to (x, z) that is walkable and, when island > 0, on that island.
+    int NearestCell(float x, float z, int32_t island) const;
+    glm::vec3 ClampIntoCell(float x, float z, int cell) const;
+    void BuildRuns();
+    static int StraightDir(int dx, int dz) { return dx > 0 ? 0 : dx < 0 ? 1 : dz > 0 ? 2 : 3; }
+    struct JumpArgs {
+        int cell, x, z;     // where the run starts
+        int goal, gx, gz;
+    };
+    // Steps to the next jump point along (dx, dz), or -1 when the run hits a wall.
+    int Jump(const JumpArgs& j, int dx, int dz) const;
+    bool SearchPath(int startCell, int goalCell);
+    bool LineOfSight(glm::vec2 a, glm::vec2 b) const;
+
+    float cellSize_ = 0.5f;
+    glm::vec2 origin_{0.f};  // XZ of the grid's min corner
+    int cols_ = 0;
+    int rows_ = 0;
+    int walkableCount_ = 0;
+    std::vector<uint8_t> walkable_;
+    std::vector<float> height_;
+    std::vector<int32_t> island_;  // 0 when blocked, else a 4-connected region id
+    std::vector<int16_t> runs_;    // 4 per cell: straight run lengths, see BuildRuns
+
+    // Search scratch, sized at build so steady-state queries do not allocate.
+    std::vector<float> g_;
+    std::vector<int32_t> parent_;
+    std::vector<int8_t> arrival_;  // direction a cell was reached in, -1 at the start
+    std::vector<uint32_t> seen_;
+    std::vector<uint32_t> closed_;
+    uint32_t stamp_ = 0;
+    std::vector<OpenEntry> open_;
+    std::vector<int32_t> cellPath_;  // jump points, start to goal
+    std::vector<glm::vec2> corners_;
+};
+
+// A path follower owned by the caller (the glue keeps one per scene agent).
+// Paths compute at once, so there is never a pending path. The mesh must
+// outlive the agent.
+class Agent {
+public:
+    explicit Agent(NavMesh& mesh, glm::vec3 position = glm::vec3(0.f));
+
+    // Recomputes the path now. Returns false when no path exists at all.
+    bool SetDestination(glm::vec3 destination);
+    glm::vec3 Destination() const { return destination_; }
+    void ResetPath();
+    // Teleports onto the walkable area (nearest point to pos) and clears the path.
+    bool Warp(glm::vec3 pos);
+
+    // Walks along the path; consumes the whole step across corners and stops
+    // stoppingDistance short of the end with zero velocity.
+    void Step(float dt);
+
+    void SetSpeed(float speed) { speed_ = speed; }
+    float Speed() const { return speed_; }
+    void SetStoppingDistance(float d);
+    float StoppingDistance() const { return stoppingDistance_; }
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return enabled_; }
+
+    glm::vec3 Position() const { return position_; }
+    glm::vec3 Velocity() const { return velocity_; }
+    float Yaw() const { return yaw_; }  // last direction of travel
+    bool HasPath() const { return !path_.empty(); }
+    bool PathPending() const { return false; }
+    PathStatus Status() const { return status_; }
+    float RemainingDistance() const;
+    const std::vector<glm::vec3>& Path() const { return path_; }
+
+private:
+    NavMesh* mesh_;
+    glm::vec3 position_;
+    glm::vec3 destination_{0.f};
+    glm::vec3 velocity_{0.f};
+    float yaw_ = 0.f;
+    float speed_ = 3.5f;
+    float stoppingDistance_ = 0.f;
+    bool enabled_ = true;
+    bool stopped_ = false;  // reached the stopping distance on this path
+    PathStatus status_ = PathStatus::None;
+    std::vector<glm::vec3> path_;
+    size_t next_ = 0;    // index in path_ of the corner being walked to
+    float tail_ = 0.f;   // path length from path_[next_] to the end
+    void UpdateTail();
+};
+
+}  // namespace pd::nav
