@@ -135,7 +135,10 @@ GameObject::~GameObject() {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
-    if (!c->type_) c->type_ = TypeOf(typeid(*c));
+    if (!c->type_) {
+        const Component& ref = *c;
+        c->type_ = TypeOf(typeid(ref));
+    }
     Component* raw = c.get();
     components_.push_back(std::move(c));
     raw->OnAttach();

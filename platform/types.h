@@ -399,9 +399,13 @@ struct Codec<Ref<T>> {
         return nullptr;
     }
 };
+bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields,
+                      const char* typeName, LoadContext& c);
 template <Described T>
 struct Codec<T> {
-    static bool Read(const json& j, T& v, LoadContext& c);
+    static bool Read(const json& j, T& v, LoadContext& c) {
+        return ReadStructObject(j, &v, StructFields<T>(), typeid(T).name(), c);
+    }
     static void Hash(const T& v, Hasher& h) {
         for (const auto& f : StructFields<T>()) f.hash(&v, h);
     }
@@ -415,12 +419,6 @@ struct Codec<T> {
         return o;
     }
 };
-bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields,
-                      const char* typeName, LoadContext& c);
-template <Described T>
-bool Codec<T>::Read(const json& j, T& v, LoadContext& c) {
-    return ReadStructObject(j, &v, StructFields<T>(), typeid(T).name(), c);
-}
 
 template <class Holder, class T, class M>
 void FillField(FieldT<Holder>& f, M T::*member) {

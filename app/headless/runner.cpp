@@ -5,21 +5,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace pd::app {
 
 const char* const kUsage =
-    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--dump FILE] [--hash] [--verbose]\n"
+    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--save DIR] [--dump FILE] [--hash]\n"
+    "                        [--verbose]\n"
     "       paddock-game play [same options]   (headless until the window front end exists)\n"
     "\n"
     "  --level FILE   run this level instead of the start-up scene (build index 0)\n"
     "  --seconds S    simulated seconds (default 10); runs round(S * 60) frames of 1/60 s\n"
     "  --seed N       seed of the game's random source (default 1)\n"
+    "  --save DIR     keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
+    "                 so a headless run never touches a player's save)\n"
     "  --dump FILE    write the state at the end as JSON\n"
     "  --hash         print {\"t\": second, \"hash\": ...} after every simulated second\n"
     "  --verbose      log info lines too (errors only by default)\n"
@@ -60,7 +66,7 @@ bool ParseNumber(const std::string& s, double& out) {
 }  // namespace
 
 int RunSim(const std::vector<std::string>& args, bool play) {
-    std::string level, dumpPath;
+    std::string level, dumpPath, saveDir;
     double seconds = 10.0;
     uint64_t seed = 1;
     bool hash = false, verbose = false;
@@ -93,6 +99,10 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             auto v = value("--dump");
             if (!v) return Usage("--dump needs a file");
             dumpPath = *v;
+        } else if (a == "--save") {
+            auto v = value("--save");
+            if (!v || v->empty()) return Usage("--save needs a directory");
+            saveDir = *v;
         } else if (a == "--hash") {
             hash = true;
         } else if (a == "--verbose") {
@@ -105,7 +115,45 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
 
     const std::string root = RepoRoot();
+    // The store, settings and services of this run: on disk with --save, else in memory.
+    GameClock clock = [] { return static_cast<double>(Time::time()); };
+    std::unique_ptr<Store> store;
+    Services services;
+    AppServices app;
+    if (!saveDir.empty()) {
+        StoreOpenResult opened = OpenStore(saveDir);
+        if (!opened.store) {
+            std::fprintf(stderr, "paddock: %s\n", opened.error.c_str());
+            return 1;
+        }
+        store = std::move(opened.store);
+        services = MakeLocalServices(saveDir, clock);
+        app.settings = LoadSettings(saveDir);
+    } else {
+        store = std::make_unique<MemoryStore>();
+        services = MakeMemoryServices(clock);
+        if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app.settings.usageKey = key;
+    }
+    app.store = store.get();
+    app.services = &services;
+    SetApp(&app);
+    struct Unset {
+        ~Unset() { SetApp(nullptr); }
+    } unset;
+
     Runtime rt(RuntimeOptions{root, seed});
+    rt.AddFrameHook([&services] { services.Pump(); });
+    rt.AddHashSource([&store](Hasher& h) {
+        for (const auto& e : store->Entries()) {
+            h.Str(e.key);
+            std::visit([&h](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
+                else if constexpr (std::is_same_v<V, float>) h.F32(v);
+                else h.Str(v);
+            }, e.value);
+        }
+    });
     std::string err;
     std::string scenePath;
     bool ok;
@@ -123,7 +171,6 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         rt.Frame();
         if (f % 60 == 0 && hash) {
             last = rt.StateHash();
-            Hasher h;
             std::printf("{\"t\": %lld, \"hash\": \"%016llx\"}\n", static_cast<long long>(f / 60),
                         static_cast<unsigned long long>(last));
         }
@@ -142,6 +189,12 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(last));
         d["hash"] = hex;
+        nlohmann::ordered_json st = nlohmann::ordered_json::object();
+        for (const auto& e : store->Entries())
+            std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
+        d["store"] = st;
+        d["events"] = app.eventsSent;
+        d["haptics"] = {{"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
         std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
         if (!out) {
             std::fprintf(stderr, "paddock: cannot write the dump to %s\n", dumpPath.c_str());

@@ -1,0 +1,59 @@
+#include "core/level_manager.h"
+
+#include "core/save_keys.h"
+#include "platform/app.h"
+#include "platform/runtime.h"
+
+namespace pd {
+
+Ref<LevelManager> LevelManager::instance;
+
+void LevelManager::Awake() {
+    if (!instance) instance = this;
+}
+
+void LevelManager::Start() {
+    if (canLoadLevelOnStart) Invoke("LoadNextScene", 0.5f);
+}
+
+void LevelManager::SaveInt(const std::string& key, int value) { App().store->SetInt(key, value); }
+void LevelManager::SaveFloat(const std::string& key, float value) { App().store->SetFloat(key, value); }
+void LevelManager::SaveString(const std::string& key, const std::string& value) {
+    App().store->SetString(key, value);
+}
+int LevelManager::GetInt(const std::string& key) const { return App().store->GetInt(key, -1); }
+int LevelManager::GetIntRaw(const std::string& key) const { return App().store->GetInt(key, 0); }
+float LevelManager::GetFloat(const std::string& key) const { return App().store->GetFloat(key, -1.f); }
+std::string LevelManager::GetString(const std::string& key) const { return App().store->GetString(key, ""); }
+bool LevelManager::HasKey(const std::string& key) const { return App().store->HasKey(key); }
+
+void LevelManager::ShowConfetiParticle(GameObject* pos) {
+    if (!pos || !confettiParticle) return;
+    RT().Instantiate(confettiParticle.get(), pos->position() + glm::vec3(0.f, 5.f, 0.f), glm::quat(1, 0, 0, 0));
+}
+
+void LevelManager::SaveLevel() {}
+
+void LevelManager::LoadNextScene() {
+    // Which scene follows a level is still open; the level number is read and kept.
+    (void)App().store->GetInt(keys::kLevelNo, 1);
+}
+
+void GameUtils::SetActiveObjects(const std::vector<Ref<GameObject>>& objects, bool val) {
+    for (const auto& o : objects)
+        if (o) o->SetActive(val);
+}
+void GameUtils::SetTutorialDone() { App().store->SetInt(tutorialPrefKey, 1); }
+bool GameUtils::IsTutorialDone() { return App().store->HasKey(tutorialPrefKey); }
+
+PD_COMPONENT(LevelManager, Behaviour) {
+    t.Field("confettiParticle", &LevelManager::confettiParticle);
+    t.Field("canLoadLevelOnStart", &LevelManager::canLoadLevelOnStart);
+    t.Field("maxShirtsToOrder", &LevelManager::maxShirtsToOrder);
+    t.Field("hangerDropCount", &LevelManager::hangerDropCount);
+    t.Op("SaveLevel", &LevelManager::SaveLevel);
+    t.Op("LoadNextScene", &LevelManager::LoadNextScene);
+    t.Op("ShowConfetiParticle", &LevelManager::ShowConfetiParticle);
+}
+
+}  // namespace pd

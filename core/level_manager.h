@@ -1,0 +1,52 @@
+// The level-wide holder of a few values and the game's thin wrapper over the
+// preferences store. Only integers are ever stored, each at the moment it
+// changes; nothing is saved on a timer or at exit.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace pd {
+
+class LevelManager : public Behaviour {
+public:
+    static Ref<LevelManager> instance;  // the first one created while none is live
+
+    Ref<GameObject> confettiParticle;   // template spawned by ShowConfetiParticle
+    bool canLoadLevelOnStart = false;
+    int maxShirtsToOrder = 1;
+    int hangerDropCount = 0;            // pen drops since the helicopter last came
+    const std::string upgradeLevelPref = "CurrentUpgradeLevel";
+    const std::string currentItemCountPref = "CurrentItemCount";
+    const std::string tutorial1 = "tutorial1";
+    const std::string tutorial2 = "tutorial2";
+    const std::string tutorial3 = "tutorial3";
+    const std::string tutorial4 = "tutorial4";
+
+    void Awake() override;
+    void Start() override;
+
+    void SaveInt(const std::string& key, int value);
+    void SaveFloat(const std::string& key, float value);
+    void SaveString(const std::string& key, const std::string& value);
+    int GetInt(const std::string& key) const;        // -1 when never saved
+    int GetIntRaw(const std::string& key) const;     // 0 when never saved
+    float GetFloat(const std::string& key) const;    // -1 when never saved
+    std::string GetString(const std::string& key) const;
+    bool HasKey(const std::string& key) const;
+
+    void ShowConfetiParticle(GameObject* pos);
+    void SaveLevel();
+    void LoadNextScene();
+};
+
+class GameUtils {
+public:
+    static constexpr const char* tutorialPrefKey = "tutorialDone";
+    static void SetActiveObjects(const std::vector<Ref<GameObject>>& objects, bool val);
+    static void SetTutorialDone();
+    static bool IsTutorialDone();
+};
+
+}  // namespace pd

@@ -1,0 +1,48 @@
+// Every key the game saves, in one place, so all parts agree on names. All
+// values are integers; composite keys are plain concatenations.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/game_types.h"
+
+namespace pd::keys {
+
+inline constexpr const char* kCash = "CurrentCoinCollected";       // balance; -1 until first start
+inline constexpr const char* kCareerLevel = "CurrentCareerPP";     // 0..4
+inline constexpr const char* kCareerLevelCash = "CareerLevelCash"; // earned toward the next level
+inline constexpr const char* kTutorial1 = "tutorial1";             // cash tours: 1, 2, 3, 4 once run
+inline constexpr const char* kTutorial2 = "tutorial2";
+inline constexpr const char* kTutorial3 = "tutorial3";
+inline constexpr const char* kTutorial4 = "tutorial4";
+inline constexpr const char* kIntroTutorial1 = "intialtut1";       // opening tour steps
+inline constexpr const char* kIntroTutorial2 = "intialtut2";
+inline constexpr const char* kIntroTutorial3 = "intialtut3";
+inline constexpr const char* kReducePickRate = "ReducePickRate";   // catching-speed upgrade bought
+inline constexpr const char* kReceptionShown = "ReceptionShown";   // presence only
+inline constexpr const char* kTutorialDone = "tutorialDone";       // presence only
+inline constexpr const char* kSelectedCharacter = "selectedCharacter";
+inline constexpr const char* kLevelNo = "LevelNo";
+
+// Key parts of the composite keys.
+inline constexpr const char* kCurrentItemCount = "CurrentItemCount";
+inline constexpr const char* kCurrentUpgradeLevel = "CurrentUpgradeLevel";
+
+// {buildingName}CurrentItemCount{ItemTypes}: a machine pile's top index.
+inline std::string PileCount(std::string_view buildingName, ItemTypes item) {
+    return std::string(buildingName) + kCurrentItemCount + std::string(EnumName(item));
+}
+// {buildingName}CurrentUpgradeLevel: written after each unlock or upgrade.
+inline std::string BuildingLevel(std::string_view buildingName) {
+    return std::string(buildingName) + kCurrentUpgradeLevel;
+}
+// {helperName}CurrentItemCount{BuildingType}: 1 once a staff member is unlocked.
+inline std::string StaffUnlocked(std::string_view helperName, BuildingType type) {
+    return std::string(helperName) + kCurrentItemCount + std::string(EnumName(type));
+}
+
+// Whether a stored key belongs to the catalogue above (plain or composite):
+// the progress reset removes exactly these.
+bool IsCatalogued(std::string_view key);
+
+}  // namespace pd::keys
