@@ -49,7 +49,10 @@ void World::Grid::Init(const WorldConfig& c) {
     nx = std::max(1, c.cellsX);
     nz = std::max(1, c.cellsZ);
     maxCells = std::max(1, c.maxCellsPerCollider);
-    cells.assign(size_t(nx) * size_t(nz), {});
+    heads.assign(size_t(nx) * size_t(nz), kNil);
+    nodes.clear();
+    nodes.reserve(size_t(std::max(0, c.reserveColliders)) * 4);
+    freeNode = kNil;
     big.clear();
 }
 
@@ -68,8 +71,21 @@ void World::Grid::Insert(uint32_t slot, const CellRect& r) {
         big.insert(std::lower_bound(big.begin(), big.end(), slot), slot);
         return;
     }
-    for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x) cells[size_t(z) * size_t(nx) + size_t(x)].push_back(slot);
+    for (int z = r.z0; z <= r.z1; ++z) {
+        for (int x = r.x0; x <= r.x1; ++x) {
+            uint32_t n;
+            if (freeNode != kNil) {
+                n = freeNode;
+                freeNode = nodes[n].next;
+            } else {
+                n = uint32_t(nodes.size());
+                nodes.push_back({});
+            }
+            uint32_t& head = heads[size_t(z) * size_t(nx) + size_t(x)];
+            nodes[n] = Node{slot, head};
+            head = n;
+        }
+    }
 }
 
 void World::Grid::Remove(uint32_t slot, const CellRect& r) {
@@ -80,11 +96,13 @@ void World::Grid::Remove(uint32_t slot, const CellRect& r) {
     }
     for (int z = r.z0; z <= r.z1; ++z) {
         for (int x = r.x0; x <= r.x1; ++x) {
-            auto& cell = cells[size_t(z) * size_t(nx) + size_t(x)];
-            auto it = std::find(cell.begin(), cell.end(), slot);
-            if (it == cell.end()) continue;
-            *it = cell.back();
-            cell.pop_back();
+            uint32_t* link = &heads[size_t(z) * size_t(nx) + size_t(x)];
+            while (*link != kNil && nodes[*link].slot != slot) link = &nodes[*link].next;
+            if (*link == kNil) continue;
+            uint32_t n = *link;
+            *link = nodes[n].next;
+            nodes[n].next = freeNode;
+            freeNode = n;
         }
     }
 }
@@ -99,6 +117,7 @@ World::World(const WorldConfig& config) : config_(config) {
     size_t np = size_t(std::max(0, config_.reservePairs));
     colliders_.reserve(nc);
     stamps_.reserve(nc);
+    dynamicSlots_.reserve(nc);
     freeColliders_.reserve(nc);
     pairs_.reserve(np);
     prevPairs_.reserve(np);
@@ -127,7 +146,11 @@ const World::Body* World::Find(BodyId id) const { return const_cast<World*>(this
 void World::Unbin(uint32_t slot) {
     Collider& c = colliders_[slot];
     if (c.grid == GridKind::Static) statics_.Remove(slot, c.rect);
-    if (c.grid == GridKind::Dynamic) dynamics_.Remove(slot, c.rect);
+    if (c.grid == GridKind::Dynamic) {
+        dynamics_.Remove(slot, c.rect);
+        auto it = std::lower_bound(dynamicSlots_.begin(), dynamicSlots_.end(), slot);
+        if (it != dynamicSlots_.end() && *it == slot) dynamicSlots_.erase(it);
+    }
     c.grid = GridKind::None;
 }
 
@@ -143,6 +166,8 @@ void World::Refresh(uint32_t slot) {
     c.rect = rect;
     c.grid = want;
     if (want != GridKind::None) grid->Insert(slot, rect);
+    if (want == GridKind::Dynamic)
+        dynamicSlots_.insert(std::lower_bound(dynamicSlots_.begin(), dynamicSlots_.end(), slot), slot);
 }
 
 void World::ForgetPairs(uint32_t slot) {
@@ -532,27 +557,26 @@ void World::TryPair(uint32_t a, uint32_t b) {
 void World::OverlapPass() {
     pairs_.clear();
     const Grid& g = dynamics_;
-    const uint32_t n = uint32_t(colliders_.size());
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i : dynamicSlots_) {
         const Collider& A = colliders_[i];
-        if (A.grid != GridKind::Dynamic || A.rect.big) continue;
+        if (A.rect.big) continue;
         for (int z = A.rect.z0; z <= A.rect.z1; ++z) {
             for (int x = A.rect.x0; x <= A.rect.x1; ++x) {
-                for (uint32_t j : g.Cell(x, z)) {
+                for (uint32_t n = g.Head(x, z); n != Grid::kNil; n = g.nodes[n].next) {
+                    uint32_t j = g.nodes[n].slot;
                     if (j <= i) continue;
-                    const Collider& B = colliders_[j];
+                    const CellRect& B = colliders_[j].rect;
                     // Only in the first cell both share, so each pair is seen once.
-                    if (std::max(A.rect.x0, B.rect.x0) != x || std::max(A.rect.z0, B.rect.z0) != z) continue;
+                    if (std::max(A.rect.x0, B.x0) != x || std::max(A.rect.z0, B.z0) != z) continue;
                     TryPair(i, j);
                 }
             }
         }
     }
     for (uint32_t o : g.big) {
-        for (uint32_t j = 0; j < n; ++j) {
-            const Collider& B = colliders_[j];
-            if (j == o || B.grid != GridKind::Dynamic) continue;
-            if (B.rect.big && j < o) continue;  // big-big pairs once
+        for (uint32_t j : dynamicSlots_) {
+            if (j == o) continue;
+            if (colliders_[j].rect.big && j < o) continue;  // big-big pairs once
             TryPair(o, j);
         }
     }
@@ -601,7 +625,8 @@ void World::ForEachInAabb(const Aabb& box, F&& f) const {
         CellRect r = g->RectOf(box);
         for (int z = r.z0; z <= r.z1; ++z) {
             for (int x = r.x0; x <= r.x1; ++x) {
-                for (uint32_t slot : g->Cell(x, z)) {
+                for (uint32_t n = g->Head(x, z); n != Grid::kNil; n = g->nodes[n].next) {
+                    uint32_t slot = g->nodes[n].slot;
                     if (stamps_[slot] == mark) continue;
                     stamps_[slot] = mark;
                     if (f(slot, colliders_[slot])) return;
@@ -647,7 +672,8 @@ std::optional<RaycastHit> World::RayInternal(glm::vec3 origin, glm::vec3 dir, fl
             int cell = g->ClampZ(iz) * g->nx + g->ClampX(ix);
             if (cell != lastCell) {
                 lastCell = cell;
-                for (uint32_t slot : g->cells[size_t(cell)]) {
+                for (uint32_t n = g->heads[size_t(cell)]; n != Grid::kNil; n = g->nodes[n].next) {
+                    uint32_t slot = g->nodes[n].slot;
                     if (stamps_[slot] == mark) continue;
                     stamps_[slot] = mark;
                     visit(slot);

@@ -246,19 +246,29 @@ private:
         glm::vec3 angularVelocity{0.f};
         std::vector<uint32_t> colliders;  // sorted slots
     };
+    // Cells chain pooled nodes instead of owning vectors: the pool only grows
+    // when the total of binned cells beats its old peak, so steps stay
+    // allocation-free however the movers bunch up.
     struct Grid {
+        static constexpr uint32_t kNil = UINT32_MAX;
+        struct Node {
+            uint32_t slot;
+            uint32_t next;
+        };
         glm::vec2 min{0.f};
         float cellSize = 1.f;
         float invCell = 1.f;
         int nx = 1, nz = 1;
         int maxCells = 64;
-        std::vector<std::vector<uint32_t>> cells;
+        std::vector<uint32_t> heads;  // per cell, first node
+        std::vector<Node> nodes;
+        uint32_t freeNode = kNil;
         std::vector<uint32_t> big;  // sorted
         void Init(const WorldConfig& c);
         CellRect RectOf(const Aabb& box) const;
         void Insert(uint32_t slot, const CellRect& r);
         void Remove(uint32_t slot, const CellRect& r);
-        const std::vector<uint32_t>& Cell(int x, int z) const { return cells[size_t(z) * size_t(nx) + size_t(x)]; }
+        uint32_t Head(int x, int z) const { return heads[size_t(z) * size_t(nx) + size_t(x)]; }
         int ClampX(int x) const { return x < 0 ? 0 : (x >= nx ? nx - 1 : x); }
         int ClampZ(int z) const { return z < 0 ? 0 : (z >= nz ? nz - 1 : z); }
     };
@@ -292,6 +302,7 @@ private:
     uint32_t layerMatrix_[32];
     Grid statics_;
     Grid dynamics_;
+    std::vector<uint32_t> dynamicSlots_;  // sorted: what the overlap pass walks
     std::vector<uint64_t> pairs_;      // this pass, (a << 32) | b, a < b
     std::vector<uint64_t> prevPairs_;  // last pass, sorted
     std::vector<TriggerEvent> events_;
