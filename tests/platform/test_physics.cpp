@@ -239,7 +239,7 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
         EXPECT_EQ(found, brute);
 
         for (Ball& b : balls) {
-            b.p += glm::vec3(rng.Range(-3.f, 3.f), 0.f, rng.Range(-3.f, 3.f));
+            b.p += glm::vec3{rng.Range(-3.f, 3.f), 0.f, rng.Range(-3.f, 3.f)};
             w.SetPose(b.id, b.p, kNoTurn);
         }
     }
@@ -464,41 +464,66 @@ struct Replay {
     std::vector<TriggerEvent> events;
     std::vector<glm::vec3> positions;
     bool sorted = true;  // every step's events ordered by pair, lower id first
+    uint64_t hash = 1469598103934665603ull;
+    void Mix(const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            hash ^= static_cast<const unsigned char*>(p)[i];
+            hash *= 1099511628211ull;
+        }
+    }
 };
+
+// Each draw in its own statement (argument order is unspecified) and no trig
+// in the set-up, so native and browser builds build the very same scene.
+glm::vec3 Draw(pd::Random& rng, float lo, float hi, float y) {
+    float x = rng.Range(lo, hi);
+    float z = rng.Range(lo, hi);
+    return {x, y, z};
+}
+
+glm::quat Yaw(pd::Random& rng) { return glm::normalize(glm::quat(1.f, 0.f, rng.Range(-2.f, 2.f), 0.f)); }
 
 Replay RunScene(uint64_t seed) {
     World w;
     pd::Random rng(seed);
     AddStaticBox(w, {0, -1, 0}, {200, 1, 200});
-    for (int i = 0; i < 60; ++i)
-        AddStaticBox(w, {rng.Range(-40.f, 40.f), 1, rng.Range(-40.f, 40.f)}, {rng.Range(0.1f, 3.f), 1, 0.1f},
-                     glm::angleAxis(rng.Range(0.f, 3.f), glm::vec3(0, 1, 0)));
+    for (int i = 0; i < 60; ++i) {
+        glm::vec3 at = Draw(rng, -40.f, 40.f, 1.f);
+        float length = rng.Range(0.1f, 3.f);
+        AddStaticBox(w, at, {length, 1, 0.1f}, Yaw(rng));
+    }
     std::vector<ColliderId> zones;
-    for (int i = 0; i < 80; ++i)
-        zones.push_back(AddSphere(w, {rng.Range(-40.f, 40.f), 0.5f, rng.Range(-40.f, 40.f)},
-                                  rng.Range(0.5f, 3.f), i % 2 == 0));
+    for (int i = 0; i < 80; ++i) {
+        glm::vec3 at = Draw(rng, -40.f, 40.f, 0.5f);
+        zones.push_back(AddSphere(w, at, rng.Range(0.5f, 3.f), i % 2 == 0));
+    }
     std::vector<BodyId> trucks;
     for (int i = 0; i < 12; ++i) {
-        glm::vec3 v(rng.Range(-20.f, 20.f), 0.f, rng.Range(-20.f, 20.f));
-        BodyId b = AddBody(w, {rng.Range(-30.f, 30.f), 3.f, rng.Range(-30.f, 30.f)},
-                           ShapeType(i % 3), v, true);
-        AddSphere(w, w.GetBodyPosition(b), 2.f, true, 0, b);
+        glm::vec3 v = Draw(rng, -20.f, 20.f, 0.f);
+        glm::vec3 at = Draw(rng, -30.f, 30.f, 3.f);
+        BodyId b = AddBody(w, at, ShapeType(i % 3), v, true, Yaw(rng));
+        w.SetAngularVelocity(b, {0.f, rng.Range(-1.f, 1.f), 0.f});
+        AddSphere(w, at, 2.f, true, 0, b);
         trucks.push_back(b);
     }
     Replay r;
     for (int step = 0; step < 200; ++step) {
-        for (size_t i = 0; i < zones.size(); ++i) {
-            Pose p = w.GetPose(zones[i]);
-            w.SetPose(zones[i], p.position + glm::vec3(rng.Range(-0.3f, 0.3f), 0, rng.Range(-0.3f, 0.3f)), kNoTurn);
-        }
+        for (ColliderId z : zones) w.SetPose(z, w.GetPose(z).position + Draw(rng, -0.3f, 0.3f, 0.f), kNoTurn);
         if (step % 50 == 25) w.SetEnabled(zones[size_t(step) % zones.size()], false);
         w.Step(kDt);
         const auto& ev = w.Events();
         for (size_t i = 0; i < ev.size(); ++i) {
             if (!(ev[i].a < ev[i].b)) r.sorted = false;
             if (i > 0 && !(std::pair(ev[i - 1].a, ev[i - 1].b) < std::pair(ev[i].a, ev[i].b))) r.sorted = false;
+            r.Mix(&ev[i].kind, 1);
+            r.Mix(&ev[i].a.index, 4);
+            r.Mix(&ev[i].b.index, 4);
         }
         r.events.insert(r.events.end(), ev.begin(), ev.end());
+        for (BodyId b : trucks) {
+            glm::vec3 p = w.GetBodyPosition(b);
+            r.Mix(&p, sizeof p);
+        }
     }
     for (BodyId b : trucks) r.positions.push_back(w.GetBodyPosition(b));
     return r;
@@ -514,4 +539,7 @@ TEST(PhysicsDeterminism, SameInputsSameEventsAndPosesBitForBit) {
     EXPECT_EQ(std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(glm::vec3)), 0);
     EXPECT_NE(a.events, other.events);
     EXPECT_TRUE(a.sorted);
+    // Pinned: the browser build must replay what the native one does. Re-pin
+    // only on a deliberate change to the simulation.
+    EXPECT_EQ(a.hash, 0x7306853c57d4879full) << std::hex << a.hash;
 }
