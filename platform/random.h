@@ -21,6 +21,7 @@ public:
     glm::vec3 InsideUnitSphere();
     glm::vec3 OnUnitSphere();
     glm::vec2 InsideUnitCircle();
+    uint64_t state() const { return state_ ^ (inc_ * 0x9e3779b97f4a7c15ULL); }  // for state hashes
 
 private:
     uint64_t state_ = 0;

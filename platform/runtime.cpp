@@ -560,6 +560,7 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
 uint64_t Runtime::StateHash() const {
     Hasher h;
     h.U64(static_cast<uint64_t>(now_));
+    h.U64(GameRandom().state());  // the seed and every draw so far are game state
     if (scene_)
         scene_->ForEach([&](GameObject* o) {
             h.Str(o->name());
