@@ -1,6 +1,10 @@
 #include "app/headless/runner.h"
 
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +23,9 @@ namespace pd::app {
 const char* const kUsage =
     "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--save DIR] [--dump FILE] [--hash]\n"
     "                        [--verbose]\n"
-    "       paddock-game play [same options]   (headless until the window front end exists)\n"
+    "       paddock-game play [same options]   (headless until the window front end exists: paced to\n"
+    "                                          real time, runs until stopped unless --seconds is given,\n"
+    "                                          saves in the player's save directory)\n"
     "\n"
     "  --level FILE   run this level instead of the start-up scene (build index 0)\n"
     "  --seconds S    simulated seconds (default 10); runs round(S * 60) frames of 1/60 s\n"
@@ -67,7 +73,7 @@ bool ParseNumber(const std::string& s, double& out) {
 
 int RunSim(const std::vector<std::string>& args, bool play) {
     std::string level, dumpPath, saveDir;
-    double seconds = 10.0;
+    double seconds = play ? -1.0 : 10.0;  // play: until stopped
     uint64_t seed = 1;
     bool hash = false, verbose = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -92,7 +98,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         } else if (a == "--seed") {
             auto v = value("--seed");
             double s;
-            if (!v || !ParseNumber(*v, s) || s < 0 || s != std::floor(s) || s > 1.8e19)
+            if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 19 ||
+                !ParseNumber(*v, s))
                 return Usage("--seed needs a whole number >= 0");
             seed = static_cast<uint64_t>(std::stoull(*v));
         } else if (a == "--dump") {
@@ -115,6 +122,11 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
 
     const std::string root = RepoRoot();
+    if (play && saveDir.empty()) {
+        std::optional<std::string> dir = ResolveSaveDir();
+        if (!dir) return Usage("no save directory: set --save DIR or PADDOCK_SAVE_DIR");
+        saveDir = *dir;
+    }
     // The store, settings and services of this run: on disk with --save, else in memory.
     GameClock clock = [] { return static_cast<double>(Time::time()); };
     std::unique_ptr<Store> store;
@@ -165,16 +177,25 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     }
     if (!ok) return Usage(err);
 
-    const int64_t frames = static_cast<int64_t>(std::llround(seconds * 60.0));
+    const int64_t frames = seconds < 0 ? INT64_MAX : static_cast<int64_t>(std::llround(seconds * 60.0));
     uint64_t last = 0;
+    auto wallStart = std::chrono::steady_clock::now();
     for (int64_t f = 1; f <= frames; ++f) {
         rt.Frame();
+        if (play) {
+            // The front end, not the game, keeps pace with real time.
+            std::this_thread::sleep_until(wallStart + std::chrono::microseconds(f * 1000000 / 60));
+            if (f % 60 == 0)
+                std::fprintf(stderr, "\rpaddock: %llds of play, %zu objects", static_cast<long long>(f / 60),
+                             rt.activeScene() ? rt.activeScene()->ObjectCount() : size_t{0});
+        }
         if (f % 60 == 0 && hash) {
             last = rt.StateHash();
             std::printf("{\"t\": %lld, \"hash\": \"%016llx\"}\n", static_cast<long long>(f / 60),
                         static_cast<unsigned long long>(last));
         }
     }
+    if (play) std::fprintf(stderr, "\n");
     if (!rt.lastLoadError().empty()) return Usage(rt.lastLoadError());
     last = rt.StateHash();
 
