@@ -98,6 +98,7 @@ bool ReadRef(LoadContext& c, const json& j, EntityId* out, const TypeInfo* compo
     d.objectPath = c.objectPath;
     d.component = c.component;
     d.field = c.field;
+    d.base = c.templateRoots.empty() ? nullptr : c.templateRoots.back();
     c.deferred.push_back(std::move(d));
     return true;
 }
@@ -107,7 +108,10 @@ bool Content::ResolveDeferred(LoadContext& ctx) {
         ctx.objectPath = d.objectPath;
         ctx.component = d.component;
         ctx.field = d.field;
-        GameObject* o = ctx.findObject ? ctx.findObject(d.path) : nullptr;
+        // Inside a placed template, paths start at its root; then the file's own.
+        GameObject* o = nullptr;
+        if (d.base) o = (d.path == "." || d.path.empty()) ? d.base : d.base->Find(d.path);
+        if (!o && ctx.findObject) o = ctx.findObject(d.path);
         if (!o) return ctx.Fail("no object at path \"" + d.path + "\"");
         if (d.wantObject) {
             *d.out = o->entityId();
@@ -124,11 +128,8 @@ bool Content::ResolveDeferred(LoadContext& ctx) {
             if (!t) continue;
             if (named && !t->IsA(named)) continue;
             if (d.componentType && !t->IsA(d.componentType)) continue;
-            if (!named && !d.componentType && d.then) {
-                // An event target without a type: the first component with the method.
-                if (!comp->type()->FindOp("")) {
-                }
-            }
+            // An event target without a type: the first component with the method.
+            if (!named && !d.componentType && !d.method.empty() && !t->FindOp(d.method)) continue;
             found = comp.get();
             break;
         }
@@ -260,6 +261,50 @@ bool Content::LoadBuild(std::string* error) {
 }
 
 // ---------------------------------------------------------------- objects
+bool Content::ExpandTemplate(json& j, LoadContext& c) {
+    std::vector<std::string>& chain = c.placing;
+    c.field = "template";
+    if (!j["template"].is_string()) return ReadFailType(c, "a template name", j["template"]);
+    std::string tname = j["template"].get<std::string>();
+    for (const auto& n : chain)
+        if (n == tname) return c.Fail("template \"" + tname + "\" places itself");
+    for (const auto& n : loadingTemplates_)
+        if (n == tname) return c.Fail("template \"" + tname + "\" places itself");
+    if (chain.size() > 16) return c.Fail("templates placed more than 16 deep");
+    chain.push_back(tname);
+    json base;
+    std::string err;
+    if (!ReadJson("content/templates/" + tname + ".json", base, &err)) return c.Fail(err);
+    if (!base.is_object()) return c.Fail("template \"" + tname + "\" is not an object description");
+    // A template may itself be a placed template.
+    if (base.contains("template") && !ExpandTemplate(base, c)) return false;
+    if (!base.contains("name")) base["name"] = tname;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "template") continue;
+        if (it.key() == "components" && it.value().is_array() && base.contains("components") &&
+            base["components"].is_array()) {
+            for (const auto& comp : it.value()) {
+                bool merged = false;
+                for (auto& bc : base["components"])
+                    if (comp.is_object() && bc.is_object() && comp.value("type", "") == bc.value("type", "")) {
+                        for (auto f = comp.begin(); f != comp.end(); ++f) bc[f.key()] = f.value();
+                        merged = true;
+                        break;
+                    }
+                if (!merged) base["components"].push_back(comp);
+            }
+        } else if (it.key() == "children" && it.value().is_array() && base.contains("children") &&
+                   base["children"].is_array()) {
+            for (const auto& ch : it.value()) base["children"].push_back(ch);
+        } else {
+            base[it.key()] = it.value();
+        }
+    }
+    j = std::move(base);
+    c.field.clear();
+    return true;
+}
+
 bool Content::ReadComponent(const json& j, GameObject* go, LoadContext& c) {
     c.component.clear();
     c.field.clear();
@@ -273,7 +318,7 @@ bool Content::ReadComponent(const json& j, GameObject* go, LoadContext& c) {
     Component* comp = go->AddComponentByName(typeName);
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type") continue;
+        if (key == "type" || key == "comment") continue;
         c.field = key;
         if (key == "enabled") {
             if (!it.value().is_boolean()) return ReadFailType(c, "true or false", it.value());
@@ -298,38 +343,14 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
     // An instance of a template: the template's description with this one's
     // values on top (transform, name, flags, component fields by type, extra children).
     json j = jIn;
-    if (jIn.contains("template")) {
-        c.field = "template";
-        if (!jIn["template"].is_string()) return (void)ReadFailType(c, "a template name", jIn["template"]), nullptr;
-        json base;
-        std::string err;
-        std::string tname = jIn["template"].get<std::string>();
-        if (!ReadJson("content/templates/" + tname + ".json", base, &err)) return (void)c.Fail(err), nullptr;
-        if (!base.is_object()) return (void)c.Fail("template \"" + tname + "\" is not an object description"), nullptr;
-        for (auto it = jIn.begin(); it != jIn.end(); ++it) {
-            if (it.key() == "template") continue;
-            if (it.key() == "components" && it.value().is_array() && base.contains("components") &&
-                base["components"].is_array()) {
-                for (const auto& comp : it.value()) {
-                    bool merged = false;
-                    for (auto& bc : base["components"])
-                        if (comp.is_object() && bc.is_object() && comp.value("type", "") == bc.value("type", "")) {
-                            for (auto f = comp.begin(); f != comp.end(); ++f) bc[f.key()] = f.value();
-                            merged = true;
-                            break;
-                        }
-                    if (!merged) base["components"].push_back(comp);
-                }
-            } else if (it.key() == "children" && it.value().is_array() && base.contains("children") &&
-                       base["children"].is_array()) {
-                for (const auto& ch : it.value()) base["children"].push_back(ch);
-            } else {
-                base[it.key()] = it.value();
-            }
-        }
-        j = std::move(base);
-        c.field.clear();
-    }
+    bool placed = jIn.contains("template");
+    const size_t placingDepth = c.placing.size();
+    struct PopPlacing {
+        LoadContext& c;
+        size_t depth;
+        ~PopPlacing() { c.placing.resize(depth); }
+    } popPlacing{c, placingDepth};
+    if (placed && !ExpandTemplate(j, c)) return nullptr;
 
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
@@ -342,6 +363,14 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
     auto owned = std::make_unique<GameObject>("GameObject");
     GameObject* go = owned.get();
     objects.push_back(std::move(owned));
+    if (placed) c.templateRoots.push_back(go);
+    struct PopRoot {
+        LoadContext& c;
+        bool on;
+        ~PopRoot() {
+            if (on) c.templateRoots.pop_back();
+        }
+    } popRoot{c, placed};
     if (j.contains("name")) {
         c.field = "name";
         std::string n;
@@ -408,6 +437,8 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
         for (const auto& ch : j["children"]) {
             std::string name = ch.is_object() && ch.contains("name") && ch["name"].is_string()
                                    ? ch["name"].get<std::string>()
+                               : ch.is_object() && ch.contains("template") && ch["template"].is_string()
+                                   ? ch["template"].get<std::string>()
                                    : "GameObject";
             GameObject* child = BuildObject(ch, path + "/" + name, c, objects);
             if (!child) return nullptr;
@@ -453,7 +484,9 @@ bool Content::ReadScene(const std::string& path, std::vector<std::unique_ptr<Gam
             return fail(path + ": unknown key \"" + it.key() + "\" (expected objects)");
     for (const auto& o : j["objects"]) {
         std::string name = o.is_object() && o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
-                                                                                       : "GameObject";
+                           : o.is_object() && o.contains("template") && o["template"].is_string()
+                               ? o["template"].get<std::string>()
+                               : "GameObject";
         GameObject* go = BuildObject(o, name, c, objects);
         if (!go) return fail(c.error());
         roots.push_back(go);

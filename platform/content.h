@@ -53,7 +53,12 @@ public:
         EntityId* out = nullptr;
         std::string file, objectPath, component, field;  // where it was written
         std::function<bool(Entity*, LoadContext&)> then;  // extra checks (event targets)
+        std::string method;          // event targets: pick the component that has it
+        GameObject* base = nullptr;  // inside a placed template: its root
     };
+    // Roots of the template instances being built, innermost last.
+    std::vector<GameObject*> templateRoots;
+    std::vector<std::string> placing;  // templates being placed, outermost first
     std::vector<Deferred> deferred;
     // Objects of the file by path ("Root/Child"); the first in tree order wins.
     std::function<GameObject*(const std::string&)> findObject;
@@ -95,6 +100,8 @@ public:
 
 private:
     bool ReadComponent(const json& j, GameObject* go, LoadContext& ctx);
+    // Replaces a placed template by its description with the instance's values on top.
+    bool ExpandTemplate(json& j, LoadContext& ctx);
     std::string root_;
     BuildInfo build_;
     struct TemplateBag {

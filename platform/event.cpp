@@ -92,6 +92,8 @@ bool ReadPersistentCalls(const json& j, std::vector<PersistentCall>& out, ParamK
         d.objectPath = c.objectPath;
         d.component = c.component;
         d.field = c.field;
+        d.method = p.method;
+        d.base = c.templateRoots.empty() ? nullptr : c.templateRoots.back();
         PersistentCall* pp = &p;
         d.then = [pp, eventArg, hasArg, arg](Entity* target, LoadContext& ctx) {
             auto* comp = static_cast<Component*>(target);

@@ -463,3 +463,26 @@ TEST_F(SceneTest, BackgroundLoadCompletesAtTheDataFrameAndHoldsActivation) {
 
 }  // namespace
 }  // namespace pd
+
+namespace pd {
+namespace {
+
+TEST_F(SceneTest, PlacedTemplatesResolveInsideThemselves) {
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(std::string("content/levels/placed.json"), &err)) << err;
+    GameObject* lamp = rt->Find("Lamp");
+    ASSERT_NE(lamp, nullptr);  // named after its template
+    auto* probe = lamp->GetComponent<Probe>();
+    EXPECT_EQ(probe->other.get(), lamp->Find("Lid"));
+    probe->onPing.Invoke();  // no "component": the first one with the method
+    EXPECT_EQ(lamp->Find("Lid")->GetComponent<Probe>()->pings, 1);
+    GameObject* tall = rt->Find("Tall");
+    ASSERT_NE(tall, nullptr);  // a template that places a template
+    EXPECT_EQ(tall->localScale(), glm::vec3(2.f));
+    EXPECT_FALSE(rt->LoadSceneNow(std::string("content/levels/loop.json"), &err));
+    EXPECT_NE(err.find("places itself"), std::string::npos) << err;
+    EXPECT_NE(rt->Find("Tall"), nullptr);  // the previous scene stays
+}
+
+}  // namespace
+}  // namespace pd
