@@ -60,6 +60,8 @@ Runtime::~Runtime() {
     UnloadScene();
     routines_.StopEverything();
     tweens_.Clear();
+    systems_.clear();
+    ownedSystems_.clear();
     content_.reset();
     if (g_runtime == this) g_runtime = nullptr;
 }

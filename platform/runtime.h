@@ -156,6 +156,17 @@ public:
     Random& random() { return GameRandom(); }
     void AddSystem(System* s);
     void RemoveSystem(System* s);
+    // The runtime's own instance of a facility, made on first use (physics,
+    // navigation, animation, UI): components reach theirs through this.
+    template <class T>
+    T& EnsureSystem() {
+        if (T* t = GetSystem<T>()) return *t;
+        auto owned = std::make_unique<T>();
+        T* raw = owned.get();
+        ownedSystems_.push_back(std::move(owned));
+        AddSystem(raw);
+        return *raw;
+    }
     template <class T>
     T* GetSystem() const {
         for (auto* s : systems_)
@@ -203,6 +214,7 @@ private:
     RoutineScheduler routines_;
     TweenManager tweens_;
     std::vector<System*> systems_;
+    std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void(Hasher&)>> hashSources_;
     std::vector<std::function<void()>> frameHooks_;
 
