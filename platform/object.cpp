@@ -15,14 +15,7 @@ namespace pd {
 
 // ---------------------------------------------------------------- entity table
 namespace {
-struct EntitySlot {
-    Entity* ptr = nullptr;
-    uint32_t gen = 1;
-};
-std::vector<EntitySlot>& Table() {
-    static std::vector<EntitySlot> t(1);
-    return t;
-}
+std::vector<EntitySlot>& Table() { return g_entityTable; }
 std::vector<uint32_t>& FreeSlots() {
     static std::vector<uint32_t> f;
     return f;
@@ -57,12 +50,6 @@ Entity::~Entity() {
         --g_live;
     }
 }
-Entity* Entity::Lookup(EntityId id) {
-    auto& t = Table();
-    if (id.slot == 0 || id.slot >= t.size()) return nullptr;
-    const EntitySlot& s = t[id.slot];
-    return s.gen == id.gen ? s.ptr : nullptr;
-}
 size_t Entity::LiveCount() { return g_live; }
 
 // ---------------------------------------------------------------- components
@@ -74,10 +61,6 @@ const std::string& Component::TypeName() const {
 }
 
 Behaviour::Behaviour(const Behaviour& o) : Component(o), enabled_(o.enabled_) {}
-
-bool Behaviour::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_;
-}
 
 void Behaviour::SetEnabled(bool on) {
     if (enabled_ == on) return;

@@ -40,12 +40,25 @@ public:
     virtual ~Entity();
     EntityId entityId() const { return id_; }
 
-    static Entity* Lookup(EntityId id);
+    static inline Entity* Lookup(EntityId id);
     static size_t LiveCount();
 
 private:
     EntityId id_;
 };
+
+// Every live entity by slot; a slot's generation moves on when its entity dies.
+struct EntitySlot {
+    Entity* ptr = nullptr;
+    uint32_t gen = 1;
+};
+inline std::vector<EntitySlot> g_entityTable(1);
+
+inline Entity* Entity::Lookup(EntityId id) {
+    if (id.slot == 0 || id.slot >= g_entityTable.size()) return nullptr;
+    const EntitySlot& s = g_entityTable[id.slot];
+    return s.gen == id.gen ? s.ptr : nullptr;
+}
 
 // A liveness-checked handle. Reads as none once the target is destroyed (at the
 // end of the frame in which Destroy was called), in statics across a reload too.
@@ -120,7 +133,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const;  // defined below GameObject
     bool started() const { return started_; }
 
     // Call points, in the order the runtime reaches them.
@@ -276,6 +289,10 @@ private:
     glm::quat localRot_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
 };
+
+inline bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -68,6 +68,8 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     uint32_t gen = s.gen;
     order_.push_back({idx, s.gen});
     ++live_;
+    AddRef(s.owner);
+    if (s.body && !(s.body == s.owner)) AddRef(s.body);
     Resume(idx);  // runs up to the first wait
     return {idx, gen};
 }
@@ -87,6 +89,8 @@ void RoutineScheduler::Finish(uint32_t idx) {
     Slot& s = slots_[idx];
     if (!s.live) return;
     Routine::Handle h = s.coroutine;
+    DropRef(s.owner);
+    if (s.body && !(s.body == s.owner)) DropRef(s.body);
     s.coroutine = nullptr;
     s.live = false;
     s.stopRequested = false;
@@ -133,8 +137,14 @@ void RoutineScheduler::Stop(RoutineHandle h) {
     else Finish(h.slot_);
 }
 
+void RoutineScheduler::AddRef(EntityId id) { ++refs_[Key(id)]; }
+void RoutineScheduler::DropRef(EntityId id) {
+    auto it = refs_.find(Key(id));
+    if (it != refs_.end() && --it->second == 0) refs_.erase(it);
+}
+
 void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName) {
-    if (live_ == 0) return;
+    if (live_ == 0 || refs_.find(Key(id)) == refs_.end()) return;
     for (size_t i = 0; i < order_.size(); ++i) {
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];
@@ -164,6 +174,7 @@ void RoutineScheduler::StopEverything() {
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
+    if (live_ == 0) order_.clear();
 }
 
 void RoutineScheduler::Run() {

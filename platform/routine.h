@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/coro.h"
@@ -176,6 +177,12 @@ private:
     };
     std::vector<Entry> order_;  // started routines in start order (stale entries skipped)
     size_t live_ = 0;
+    // Live routines per owner or body (keyed by entity id, never by address),
+    // so hiding or destroying an object without routines costs nothing.
+    std::unordered_map<uint64_t, uint32_t> refs_;
+    static uint64_t Key(EntityId id) { return (uint64_t{id.slot} << 32) | id.gen; }
+    void AddRef(EntityId id);
+    void DropRef(EntityId id);
     int64_t frame_ = 0;
     Ticks now_ = 0;
 };

@@ -521,6 +521,8 @@ void Runtime::SwitchScene() {
 void Runtime::UnloadScene() {
     if (!scene_) return;
     pendingDestroys_.clear();
+    // Every routine belongs to an object of this scene: end them in one pass.
+    routines_.StopEverything();
     // Every object goes, destroy calls included, before the next scene exists.
     while (!scene_->roots_.empty()) DestroyNow(scene_->roots_.back());
     while (!scene_->owned_.empty()) {

@@ -143,7 +143,7 @@ bool Codec<glm::vec4>::Read(const json& j, glm::vec4& v, LoadContext& c) {
         return ReadFailType(c, "a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]", j);
     }
     if (j.is_array() && j.size() == 3) {
-        glm::vec3 rgb;
+        glm::vec3 rgb{0.f};
         if (!VecCodec<3>::Read(j, rgb, c)) return false;
         v = glm::vec4(rgb, 1.f);
         return true;
