@@ -131,9 +131,9 @@ void Runtime::RunPendingStarts() {
 
 void Runtime::RunFixedStep() {
     inFixed_ = true;
-    const size_t n = behaviours_.size();
+    const size_t n = fixedUpdaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i].get();
+        Behaviour* b = fixedUpdaters_[i].get();
         if (b && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
     }
     const float dt = static_cast<float>(TicksToSeconds(kFixedStepTicks));
@@ -142,9 +142,10 @@ void Runtime::RunFixedStep() {
 }
 
 void Runtime::DispatchUpdate(int which) {
-    const size_t n = behaviours_.size();
+    auto& list = which == 0 ? updaters_ : lateUpdaters_;
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i].get();
+        Behaviour* b = list[i].get();
         if (!b || !b->started_ || !b->isActiveAndEnabled()) continue;
         if (which == 0) b->Update();
         else b->LateUpdate();
@@ -178,6 +179,10 @@ void Runtime::ActivateRec(GameObject* x) {
             if (!b->awoken_) {
                 b->awoken_ = true;
                 behaviours_.push_back(b);
+                const TypeInfo* t = b->type();
+                if (!t || t->hasUpdate) updaters_.push_back(b);
+                if (!t || t->hasFixedUpdate) fixedUpdaters_.push_back(b);
+                if (!t || t->hasLateUpdate) lateUpdaters_.push_back(b);
                 b->Awake();
                 if (!x->activeInHierarchy_) return;
             }
@@ -317,14 +322,22 @@ void Runtime::Destroy(GameObject* o) {
 }
 
 void Runtime::RunDestroys() {
+    if (pendingDestroys_.empty()) return;
     for (size_t i = 0; i < pendingDestroys_.size(); ++i)
         if (GameObject* o = pendingDestroys_[i].get()) DestroyNow(o);
     pendingDestroys_.clear();
-    // Forget behaviours that are gone, keeping creation order.
+    Compact(behaviours_);
+    Compact(updaters_);
+    Compact(fixedUpdaters_);
+    Compact(lateUpdaters_);
+}
+
+// Forgets behaviours that are gone, keeping creation order.
+void Runtime::Compact(std::vector<Ref<Behaviour>>& list) {
     size_t w = 0;
-    for (size_t i = 0; i < behaviours_.size(); ++i)
-        if (behaviours_[i]) behaviours_[w++] = behaviours_[i];
-    behaviours_.resize(w);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]) list[w++] = list[i];
+    list.resize(w);
 }
 
 void Runtime::DestroyNow(GameObject* o) {
@@ -532,10 +545,10 @@ void Runtime::UnloadScene() {
     }
     scene_.reset();
     pendingStarts_.clear();
-    size_t w = 0;
-    for (size_t i = 0; i < behaviours_.size(); ++i)
-        if (behaviours_[i]) behaviours_[w++] = behaviours_[i];
-    behaviours_.resize(w);
+    Compact(behaviours_);
+    Compact(updaters_);
+    Compact(fixedUpdaters_);
+    Compact(lateUpdaters_);
     for (auto* s : systems_) s->SceneUnloaded();
 }
 

@@ -224,6 +224,9 @@ private:
     bool inFixed_ = false;
 
     std::vector<Ref<Behaviour>> behaviours_;  // awake behaviours, in creation order
+    // The same, for each per-frame call point the class overrides.
+    std::vector<Ref<Behaviour>> updaters_, fixedUpdaters_, lateUpdaters_;
+    static void Compact(std::vector<Ref<Behaviour>>& list);
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<Ref<GameObject>> pendingDestroys_;
 

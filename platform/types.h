@@ -189,6 +189,9 @@ struct TypeInfo {
     bool isComponent = false;
     bool isAsset = false;
     bool isAbstract = false;
+    // Which per-frame call points the class overrides; the runtime only walks
+    // behaviours that have something to do there.
+    bool hasUpdate = true, hasFixedUpdate = true, hasLateUpdate = true;
     std::function<std::unique_ptr<Entity>()> create;
     std::function<std::unique_ptr<Entity>(const Entity&)> clone;
     std::vector<Field> fields;
@@ -521,6 +524,12 @@ bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
     if constexpr (!std::is_abstract_v<T>) {
         info.create = [] { return std::unique_ptr<Entity>(new T()); };
         info.clone = [](const Entity& e) { return std::unique_ptr<Entity>(new T(static_cast<const T&>(e))); };
+    }
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        // An inherited call point has the base's member type.
+        info.hasUpdate = !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
+        info.hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
+        info.hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>;
     }
     BindTypeId(typeid(T), &info);
     TypeBuilder<T> b(info);
