@@ -132,6 +132,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
                 (void)b;
                 rt->OnBecameActive(this);
             } else {
+                raw->awoken_ = true;
                 raw->OnActiveChanged(true);
             }
         }
