@@ -37,28 +37,24 @@ PD_COMPONENT(MeshRenderer, Component) {
 }
 
 // ---------------------------------------------------------------- particles
-ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Component(o), playOnAwake(o.playOnAwake), loop(o.loop), duration(o.duration), color(o.color),
-      kind(o.kind) {}
-
 void ParticleSystem::Play() {
     const GameObject* o = gameObject();
     if (!o || o->isTemplate() || !o->activeInHierarchy()) return;
-    playing_ = true;
-    elapsed_ = 0;
-    seed_ = VisualRandom().NextU32();
+    state_.playing = true;
+    state_.elapsed = 0;
+    state_.seed = VisualRandom().NextU32();
     if (Runtime* rt = Runtime::Current()) rt->EnsureSystem<EffectsSystem>().Track(this);
 }
 
 void ParticleSystem::Stop() {
-    playing_ = false;
-    elapsed_ = 0;
+    state_.playing = false;
+    state_.elapsed = 0;
 }
 
 // Hidden objects show nothing, even before the next frame step notices.
 bool ParticleSystem::isPlaying() const {
     const GameObject* o = gameObject();
-    return playing_ && o && o->activeInHierarchy();
+    return state_.playing && o && o->activeInHierarchy();
 }
 
 void ParticleSystem::OnActiveChanged(bool active) {
@@ -77,21 +73,21 @@ void EffectsSystem::FrameStep(float dt) {
     size_t keep = 0;
     for (size_t i = 0; i < playing_.size(); ++i) {
         ParticleSystem* p = playing_[i].get();
-        if (!p || !p->playing_) continue;
+        if (!p || !p->state_.playing) continue;
         // Deactivation stops a burst even when no activity call reached it.
         const GameObject* o = p->gameObject();
         if (!o || !o->activeInHierarchy()) {
             p->Stop();
             continue;
         }
-        p->elapsed_ += step;
+        p->state_.elapsed += step;
         Ticks cycle = SecondsToTicks(p->duration);
-        if (p->elapsed_ >= cycle) {
+        if (p->state_.elapsed >= cycle) {
             if (!p->loop) {
                 p->Stop();
                 continue;
             }
-            if (cycle > 0) p->elapsed_ %= cycle;
+            if (cycle > 0) p->state_.elapsed %= cycle;
         }
         playing_[keep++] = playing_[i];
     }

@@ -27,25 +27,29 @@ public:
     glm::vec4 color{1.f, 1.f, 1.f, 1.f};
     std::string kind;
 
-    ParticleSystem() = default;
-    ParticleSystem(const ParticleSystem& o);  // a copy starts stopped
-
     // Starts over from the beginning, even when already playing. Ignored while
     // the object is inactive.
     void Play();
     void Stop();
     bool isPlaying() const;
-    float time() const { return static_cast<float>(TicksToSeconds(elapsed_)); }  // into this cycle
-    uint32_t seed() const { return seed_; }  // new on every Play, for the renderer's layout
+    float time() const { return static_cast<float>(TicksToSeconds(state_.elapsed)); }  // into this cycle
+    uint32_t seed() const { return state_.seed; }  // new on every Play, for the renderer's layout
 
 protected:
     void OnActiveChanged(bool active) override;
 
 private:
     friend class EffectsSystem;
-    bool playing_ = false;
-    Ticks elapsed_ = 0;
-    uint32_t seed_ = 0;
+    // Play state is not copied: a copy starts stopped.
+    struct State {
+        bool playing = false;
+        Ticks elapsed = 0;
+        uint32_t seed = 0;
+        State() = default;
+        State(const State&) {}
+        State& operator=(const State&) = delete;
+    };
+    State state_;
 };
 
 // Advances playing particle systems by frame time; made on first Play.
