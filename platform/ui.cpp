@@ -384,7 +384,7 @@ void UISystem::Press(int id, glm::vec2 px) {
 void UISystem::Move(int id, glm::vec2 px) {
     for (auto& p : presses_)
         if (p.id == id)
-            if (auto* j = dynamic_cast<Joystick*>(p.handler.get())) {
+            if (auto* j = dynamic_cast<Joystick*>(p.handler.get()); j && j->pointer() == id) {
                 if (auto* c = RootCanvas(j->gameObject())) {
                     glm::vec2 screen = Screen();
                     float s = c->ScaleFor(screen);

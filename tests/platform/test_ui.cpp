@@ -324,7 +324,11 @@ TEST_F(JoystickTest, ResetHiddenAndOverride) {
     EXPECT_FALSE(j->held());
     ui().Move(1, {620, 1000});  // the forgotten pointer moves nothing
     ExpectVec(j->Direction(), {0, 0}, "after reset");
+    ui().Press(4, {500, 1000});
+    ui().Move(1, {620, 1000});  // nor once another thumb holds the stick
+    ExpectVec(j->Direction(), {0, 0}, "new thumb at rest");
     ui().Release(1, {620, 1000});
+    ui().Release(4, {500, 1000});
 
     j->SetHidden(true);
     ui().Press(2, {500, 1000});
