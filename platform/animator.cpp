@@ -257,6 +257,11 @@ void Animator::SetBool(std::string_view n, bool v) {
     if (Param* p = Find(n, AnimatorParameterType::Bool, "SetBool")) p->b = v;
 }
 bool Animator::GetBool(std::string_view n) const {
+    // A trigger reads as a bool too: set until a transition consumes it.
+    if (const AnimatorController* c = Bound()) {
+        int i = c->ParameterIndex(n);
+        if (i >= 0 && c->parameters[i].type == AnimatorParameterType::Trigger) return live_.params[i].b;
+    }
     Param* p = Find(n, AnimatorParameterType::Bool, "GetBool");
     return p && p->b;
 }
