@@ -1,0 +1,132 @@
+// Scene glue for pd::nav: ground and obstacle components the mesh is built
+// from at scene load, agents that walk it, and the system that steps them.
+#pragma once
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/navigation.h"
+#include "platform/runtime.h"
+#include "platform/types.h"
+
+namespace pd {
+
+PD_ENUM(NavObstacleShape, Box, Circle)
+
+// A walkable rectangle centred on the object, level at the object's height.
+// Scale applies; rotation does not (rectangles stay aligned to X and Z).
+class NavGround : public Component {
+public:
+    glm::vec2 size{10.f, 10.f};
+
+protected:
+    void OnActiveChanged(bool active) override;
+};
+
+// A footprint agents walk around, at the object's world position and yaw.
+class NavObstacle : public Component {
+public:
+    NavObstacleShape shape = NavObstacleShape::Box;
+    glm::vec2 size{1.f, 1.f};  // box: full extent along local X and Z
+    float radius = 0.5f;       // circle
+
+protected:
+    void OnActiveChanged(bool active) override;
+};
+
+// Build settings for the scene's mesh; the first active one counts.
+class NavSurface : public Component {
+public:
+    float agentRadius = 0.5f;
+    float cellSize = 0.5f;
+
+protected:
+    void OnActiveChanged(bool active) override;
+};
+
+class NavigationSystem;
+
+class NavMeshAgent : public Component {
+public:
+    // Written by the game at any time; read every step.
+    float speed = 3.5f;
+    float stoppingDistance = 0.f;
+    float angularSpeed = 120.f;  // degrees per second of turning; 0 turns at once
+    bool updateRotation = true;
+    float baseOffset = 0.f;      // object height above the ground it stands on
+    bool isStopped = false;
+
+    // False when the agent is not walking (disabled or inactive) or no path exists.
+    bool SetDestination(glm::vec3 target);
+    glm::vec3 destination() const { return destination_; }
+    glm::vec3 velocity() const;
+    float remainingDistance() const;
+    bool hasPath() const;
+    bool pathPending() const { return false; }
+    nav::PathStatus pathStatus() const;
+    void Warp(glm::vec3 position);
+    void SetStopped(bool stopped) { isStopped = stopped; }
+    void ResetPath();
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isOnNavMesh() const { return live_.agent != nullptr; }
+
+protected:
+    void OnActiveChanged(bool active) override;
+
+private:
+    friend class NavigationSystem;
+    // Per-copy walking state: a template copy starts fresh.
+    struct Live {
+        std::unique_ptr<nav::Agent> agent;
+        glm::vec3 written{0.f};   // object position after our last write
+        bool wantsPath = false;   // a destination to re-issue after a rebuild or teleport
+        bool active = false;      // object active in the scene
+        Live() = default;
+        Live(const Live&) {}
+        Live& operator=(const Live&) { return *this; }
+    };
+    bool Walking() const;
+    void Join();      // became active and enabled
+    void Leave();     // disabled or inactive
+    void PickUpTransform();  // warp to wherever the object is
+    void WriteTransform(float dt);
+    void Push();
+    bool enabled_ = true;
+    glm::vec3 destination_{0.f};
+    Live live_;
+};
+
+// Builds the mesh at scene load and steps agents after Update.
+class NavigationSystem : public System {
+public:
+    void SceneLoaded() override;
+    void SceneUnloaded() override;
+    void FrameStep(float dt) override;
+    int Order() const override { return 100; }  // before animation
+
+    // Rebuilds from the active ground and obstacles; agents are put back on
+    // the new mesh and keep their destinations.
+    void Rebuild();
+    nav::NavMesh& mesh() { return mesh_; }
+    bool built() const { return !mesh_.Empty(); }
+
+private:
+    friend class NavMeshAgent;
+    void Add(NavMeshAgent* a);
+    void Remove(NavMeshAgent* a);
+    nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it
+    std::vector<Ref<NavMeshAgent>> agents_;
+};
+
+namespace navigation {
+// The closest walkable point to p when it lies within maxDistance (3D).
+bool SamplePosition(glm::vec3 p, glm::vec3& out, float maxDistance);
+// A walkable point within radius of center on XZ, drawn from pd::GameRandom().
+bool RandomPointNear(glm::vec3 center, float radius, glm::vec3& out);
+}  // namespace navigation
+
+}  // namespace pd
