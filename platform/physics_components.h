@@ -136,6 +136,10 @@ private:
 
 // One physics world for the scene. Made on first use by the runtime
 // (Runtime::EnsureSystem<PhysicsSystem>()); components register themselves.
+// The grid is the module's default, +-256 units on x and z: bigger levels
+// still work, slower at the edges. A collider's body is settled when it
+// becomes active or its object's parent changes. Reports go to the
+// behaviours on the collider's own object.
 class PhysicsSystem : public System {
 public:
     PhysicsSystem();
@@ -188,7 +192,8 @@ struct LayerMask {
 
 namespace physics {
 
-// Only enabled colliders on active objects count; triggers included.
+// Only enabled colliders on active objects count; triggers included. Poses are
+// those of the last fixed step; colliders made active since then count at once.
 bool CheckSphere(glm::vec3 center, float radius, uint32_t mask = ~0u);
 void OverlapSphere(glm::vec3 center, float radius, std::vector<Collider*>& out, uint32_t mask = ~0u);
 
