@@ -320,9 +320,9 @@ bool Content::ReadComponent(const json& j, GameObject* go, LoadContext& c) {
         const std::string& key = it.key();
         if (key == "type" || key == "comment") continue;
         c.field = key;
-        if (key == "enabled" && !info->FindField(key)) {  // a declared "enabled" field wins
+        if (key == "enabled" && comp->IsBehaviour() && !info->FindField(key)) {  // a declared field wins
             if (!it.value().is_boolean()) return ReadFailType(c, "true or false", it.value());
-            if (auto* b = dynamic_cast<Behaviour*>(comp)) b->SetEnabled(it.value().get<bool>());
+            static_cast<Behaviour*>(comp)->SetEnabled(it.value().get<bool>());
             continue;
         }
         const Field* f = info->FindField(key);

@@ -77,7 +77,7 @@ void Runtime::Frame() {
     now_ += kFrameTicks;
     routines_.SetClock(frame_, now_);
     tweens_.SetNow(now_);
-    for (auto& hook : frameHooks_) hook();
+    for (size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i]();  // a hook may add hooks
 
     RunPendingStarts();
     fixedAccumulator_ += kFrameTicks;

@@ -9,6 +9,7 @@
 //   routines -> late update -> end-of-frame destroys -> scene switch.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,7 +217,7 @@ private:
     std::vector<System*> systems_;
     std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void(Hasher&)>> hashSources_;
-    std::vector<std::function<void()>> frameHooks_;
+    std::deque<std::function<void()>> frameHooks_;  // a deque: hooks added by a hook never move it
 
     Ticks now_ = 0;
     int64_t frame_ = 0;

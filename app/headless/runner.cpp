@@ -14,15 +14,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/script.h"
+#include "core/game_types.h"
 #include "platform/app.h"
+#include "player/player_controller.h"
+#include "player/player_stack_controller.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace pd::app {
 
 const char* const kUsage =
-    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--save DIR] [--dump FILE] [--hash]\n"
-    "                        [--verbose]\n"
+    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] [--save DIR]\n"
+    "                        [--dump FILE] [--hash] [--verbose]\n"
     "       paddock-game play [same options]   (headless until the window front end exists: paced to\n"
     "                                          real time, runs until stopped unless --seconds is given,\n"
     "                                          saves in the player's save directory)\n"
@@ -30,6 +34,8 @@ const char* const kUsage =
     "  --level FILE   run this level instead of the start-up scene (build index 0)\n"
     "  --seconds S    simulated seconds (default 10); runs round(S * 60) frames of 1/60 s\n"
     "  --seed N       seed of the game's random source (default 1)\n"
+    "  --input SCRIPT drive the game from an input script (stick, taps, keys; see README);\n"
+    "                 --seed and --level on the command line override the script's\n"
     "  --save DIR     keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
     "                 so a headless run never touches a player's save)\n"
     "  --dump FILE    write the state at the end as JSON\n"
@@ -72,7 +78,8 @@ bool ParseNumber(const std::string& s, double& out) {
 }  // namespace
 
 int RunSim(const std::vector<std::string>& args, bool play) {
-    std::string level, dumpPath, saveDir;
+    std::string level, dumpPath, saveDir, inputPath;
+    bool seedGiven = false;
     double seconds = play ? -1.0 : 10.0;  // play: until stopped
     uint64_t seed = 1;
     bool hash = false, verbose = false;
@@ -102,10 +109,15 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                 !ParseNumber(*v, s))
                 return Usage("--seed needs a whole number >= 0");
             seed = static_cast<uint64_t>(std::stoull(*v));
+            seedGiven = true;
         } else if (a == "--dump") {
             auto v = value("--dump");
             if (!v) return Usage("--dump needs a file");
             dumpPath = *v;
+        } else if (a == "--input") {
+            auto v = value("--input");
+            if (!v) return Usage("--input needs a script file");
+            inputPath = *v;
         } else if (a == "--save") {
             auto v = value("--save");
             if (!v || v->empty()) return Usage("--save needs a directory");
@@ -119,6 +131,13 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         }
     }
     log::SetLevel(verbose ? LogLevel::Info : LogLevel::Error);
+    InputScript script;
+    if (!inputPath.empty()) {
+        std::string err;
+        if (!LoadScript(inputPath, script, &err)) return Usage(err);
+        if (!seedGiven && script.seed) seed = *script.seed;
+        if (level.empty() && script.level) level = *script.level;
+    }
     if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
 
     const std::string root = RepoRoot();
@@ -154,6 +173,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     } unset;
 
     Runtime rt(RuntimeOptions{root, seed});
+    ScriptPlayer player(script);
+    rt.AddFrameHook([&player, &rt] { player.Apply(rt); });
     rt.AddFrameHook([&services] { services.Pump(); });
     rt.AddHashSource([&store](Hasher& h) {
         for (const auto& e : store->Entries()) {
@@ -216,6 +237,23 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         d["store"] = st;
         d["events"] = app.eventsSent;
         d["haptics"] = {{"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
+        if (PlayerController* truck = rt.FindObjectOfType<PlayerController>()) {
+            GameObject* go = truck->gameObject();
+            glm::vec3 p = go->position();
+            nlohmann::ordered_json t;
+            t["position"] = {p.x, p.y, p.z};
+            t["yaw"] = go->eulerAngles().y;
+            t["health"] = truck->currentHealth;
+            nlohmann::ordered_json carried = nlohmann::ordered_json::object();
+            PlayerStackController* inv = truck->playerStackController.get();
+            if (!inv) inv = go->GetComponent<PlayerStackController>();
+            if (inv)
+                for (const auto& [kind, count] : inv->itemsinStack)
+                    if (count > 0) carried[std::string(EnumName(kind))] = count;
+            t["carried"] = carried;
+            t["capacity"] = inv ? inv->maxObjectsToStore : 0;
+            d["truck"] = t;
+        }
         std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
         if (!out) {
             std::fprintf(stderr, "paddock: cannot write the dump to %s\n", dumpPath.c_str());

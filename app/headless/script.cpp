@@ -1,0 +1,123 @@
+#include "app/headless/script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/input.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace pd::app {
+
+namespace {
+using json = nlohmann::json;
+
+bool Fail(std::string* error, const std::string& path, const std::string& where, const std::string& what) {
+    if (error) *error = path + (where.empty() ? "" : ": " + where) + ": " + what;
+    return false;
+}
+
+bool ReadPair(const json& j, glm::vec2& out) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+    out = glm::vec2(j[0].get<float>(), j[1].get<float>());
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+}  // namespace
+
+bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail(error, path, "", "cannot be read (missing or not permitted)");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    json j = json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) return Fail(error, path, "", "not valid JSON");
+    const json* list = &j;
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "seed" && it.key() != "level" && it.key() != "input" && it.key() != "hashes" &&
+                it.key() != "comment")
+                return Fail(error, path, "", "unknown key \"" + it.key() + "\" (expected seed, level, input)");
+        if (j.contains("seed")) {
+            if (!j["seed"].is_number_unsigned()) return Fail(error, path, "field \"seed\"", "expected a whole number >= 0");
+            out.seed = j["seed"].get<unsigned long long>();
+        }
+        if (j.contains("level")) {
+            if (!j["level"].is_string()) return Fail(error, path, "field \"level\"", "expected a level path");
+            out.level = j["level"].get<std::string>();
+        }
+        if (!j.contains("input")) return Fail(error, path, "", "expected \"input\": [entries]");
+        list = &j["input"];
+    }
+    if (!list->is_array()) return Fail(error, path, "", "expected a list of input entries");
+    double last = 0;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const json& e = (*list)[i];
+        std::string where = "entry " + std::to_string(i);
+        if (!e.is_object()) return Fail(error, path, where, "expected an object");
+        if (!e.contains("t") || !e["t"].is_number() || !std::isfinite(e["t"].get<double>()) || e["t"].get<double>() < 0)
+            return Fail(error, path, where + ", field \"t\"", "expected a time in seconds >= 0");
+        ScriptEntry s;
+        s.t = e["t"].get<double>();
+        if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
+        last = s.t;
+        int kinds = e.contains("stick") + e.contains("tap") + e.contains("key");
+        if (kinds != 1) return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\"");
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down")
+                return Fail(error, path, where, "unknown key \"" + it.key() + "\"");
+        if (e.contains("stick")) {
+            s.kind = ScriptEntry::Kind::Stick;
+            if (!ReadPair(e["stick"], s.value)) return Fail(error, path, where + ", field \"stick\"", "expected [h, v]");
+            float len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
+            if (len > 1.f) s.value /= len;
+        } else if (e.contains("tap")) {
+            s.kind = ScriptEntry::Kind::Tap;
+            if (!ReadPair(e["tap"], s.value) || s.value.x < 0 || s.value.x > 1 || s.value.y < 0 || s.value.y > 1)
+                return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
+        } else {
+            s.kind = ScriptEntry::Kind::Key;
+            if (!e["key"].is_string() || e["key"].get<std::string>().empty())
+                return Fail(error, path, where + ", field \"key\"", "expected a key name");
+            s.key = e["key"].get<std::string>();
+            if (e.contains("down")) {
+                if (!e["down"].is_boolean()) return Fail(error, path, where + ", field \"down\"", "expected true or false");
+                s.down = e["down"].get<bool>();
+            }
+        }
+        out.entries.push_back(std::move(s));
+    }
+    return true;
+}
+
+void ScriptPlayer::Apply(Runtime& rt) {
+    Input& input = Input::Get();
+    for (const auto& k : release_) input.KeyUp(k);
+    release_.clear();
+    const double now = TicksToSeconds(rt.ticks());
+    while (next_ < script_.entries.size() && script_.entries[next_].t <= now + 1e-9) {
+        const ScriptEntry& e = script_.entries[next_++];
+        switch (e.kind) {
+            case ScriptEntry::Kind::Stick: stick_ = e.value; break;
+            case ScriptEntry::Kind::Tap:
+                rt.EnsureSystem<UISystem>().Tap(e.value.x, e.value.y);
+                break;
+            case ScriptEntry::Kind::Key:
+                if (!e.down || *e.down) input.KeyDown(e.key);
+                else input.KeyUp(e.key);
+                if (!e.down) release_.push_back(e.key);
+                break;
+        }
+    }
+    if (stick_) {
+        // Every joystick in the scene reports exactly the scripted value.
+        std::vector<Joystick*> sticks;
+        if (Scene* s = rt.activeScene()) s->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
+        for (Joystick* j : sticks) j->SetOverride(stick_);
+    }
+}
+
+}  // namespace pd::app

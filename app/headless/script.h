@@ -1,0 +1,51 @@
+// Input scripts for headless runs and replays:
+//   {"seed": n, "level": path, "input": [entries]}   or a bare list of entries.
+// Entries, with "t" never decreasing, apply at the first frame whose game time
+// is at least t:
+//   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held
+//   {"t": s, "tap": [x, y]}     a tap at a normalised screen point (origin top-left)
+//   {"t": s, "key": name}       a key pressed for one frame ("down": true/false holds it)
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace pd {
+class Runtime;
+}
+
+namespace pd::app {
+
+struct ScriptEntry {
+    enum class Kind { Stick, Tap, Key } kind = Kind::Stick;
+    double t = 0;
+    glm::vec2 value{0.f};
+    std::string key;
+    std::optional<bool> down;  // keys: absent = press for one frame
+};
+
+struct InputScript {
+    std::optional<unsigned long long> seed;
+    std::optional<std::string> level;
+    std::vector<ScriptEntry> entries;
+};
+
+// False with one line naming the file, the entry and the field.
+bool LoadScript(const std::string& path, InputScript& out, std::string* error);
+
+// Feeds a script into the runtime's input, frame by frame.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(const InputScript& script) : script_(script) {}
+    void Apply(Runtime& rt);  // call at the top of every frame
+
+private:
+    const InputScript& script_;
+    size_t next_ = 0;
+    std::optional<glm::vec2> stick_;    // held until the next stick entry, across reloads
+    std::vector<std::string> release_;  // keys to let go of next frame
+};
+
+}  // namespace pd::app

@@ -1,0 +1,34 @@
+// The level camera keeps a fixed offset from the truck after every frame's
+// movement; tours take it over by disabling it. CameraFollow is a damped
+// chase camera for scenes that want one.
+#pragma once
+#include <glm/vec3.hpp>
+
+#include "platform/object.h"
+
+namespace pd {
+
+class GameplayCamera : public Behaviour {
+public:
+    static Ref<GameplayCamera> instance;
+    static GameplayCamera* Instance() { return instance.get(); }
+    Ref<GameObject> target;
+    glm::vec3 offset{0.f};
+    bool follow = true;
+
+    void Awake() override;
+    void LateUpdate() override;
+};
+
+class CameraFollow : public Behaviour {
+public:
+    Ref<GameObject> m_target;
+    float m_distance = 10.f;
+    float m_height = 5.f;
+    float m_heightDamping = 2.f;
+    float m_rotationDamping = 3.f;
+
+    void LateUpdate() override;
+};
+
+}  // namespace pd

@@ -1,0 +1,29 @@
+#include "player/player_data.h"
+
+namespace pd {
+
+void PlayerData::UpdatePlayerStats() {
+    if (currentUpgradeLevel < 0 || currentUpgradeLevel >= static_cast<int>(upgradeAffects.size())) return;
+    for (const UpgradeAffect& a : upgradeAffects[static_cast<size_t>(currentUpgradeLevel)].upgradeAffect) {
+        switch (a.currentUpgradeEffect) {
+            case UpgradeType::IncreaseStack: stack += static_cast<int>(a.multiplier); break;  // toward zero
+            case UpgradeType::IncreaseSpeed: speed += a.multiplier; break;
+            case UpgradeType::IncreaseCapacity: break;  // nothing for the truck
+        }
+    }
+}
+
+PD_ASSET(PlayerData, Asset) {
+    t.Field("currentUpgradeLevel", &PlayerData::currentUpgradeLevel);
+    t.Field("baseUpgradePrice", &PlayerData::baseUpgradePrice);
+    t.Field("upgradePriceMultiplier", &PlayerData::upgradePriceMultiplier);
+    t.Field("speed", &PlayerData::speed);
+    t.Field("stack", &PlayerData::stack);
+    t.Field("Range", &PlayerData::Range);
+    t.Field("NoToReducePickRate", &PlayerData::NoToReducePickRate);
+    t.Field("playerHealth", &PlayerData::playerHealth);
+    t.Field("upgradeAffects", &PlayerData::upgradeAffects);
+    t.Field("charactersData", &PlayerData::charactersData);
+}
+
+}  // namespace pd

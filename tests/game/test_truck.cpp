@@ -1,0 +1,354 @@
+// Trigger zones, the carried inventory, the visual stack, the truck and its cameras.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/trigger_zone.h"
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "player/cameras.h"
+#include "player/player_controller.h"
+#include "player/player_data.h"
+#include "player/player_stack_controller.h"
+#include "player/stacking.h"
+
+namespace pd {
+namespace {
+
+class TruckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services = MakeMemoryServices([] { return 0.0; });
+        app.store = &store;
+        app.services = &services;
+        SetApp(&app);
+        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+    }
+    void TearDown() override {
+        rt.reset();
+        SetApp(nullptr);
+    }
+    GameObject* Tagged(const std::string& name, const std::string& tag) {
+        GameObject* o = rt->CreateObject(name);
+        o->SetTag(tag);
+        return o;
+    }
+    MemoryStore store;
+    Services services;
+    AppServices app;
+    std::unique_ptr<Runtime> rt;
+};
+
+// ---------------------------------------------------------------- trigger zones
+struct ZoneLog {
+    std::vector<std::string> calls;
+};
+
+TEST_F(TruckTest, ZoneFiltersEntriesByTagButNotLeaves) {
+    GameObject* zoneObj = rt->CreateObject("Zone");
+    auto* zone = zoneObj->AddComponent<PopupDetailShower>();
+    zone->objectsToInteractWith = {"Player", "Zombie"};
+    std::vector<std::string> log;
+    zone->OnShowNotification.AddListener([&](glm::vec3) { log.push_back("popup"); });
+    zone->OnPlayerEnter.AddListener([&](GameObject* o) { log.push_back("enter:" + o->name()); });
+    zone->OnPlayerLeave.AddListener([&](GameObject* o) { log.push_back("leave:" + o->name()); });
+    rt->Frame();
+
+    struct Case {
+        std::string tag;
+        std::vector<std::string> onEnter, onLeave;
+    } cases[] = {
+        {"Player", {"popup", "enter:v"}, {"leave:v"}},
+        {"Staff", {}, {"leave:v"}},  // not in the list: no entry, but it leaves
+        {"Zombie", {"enter:v"}, {}},  // no popup, no leave
+        {"Customer", {}, {"leave:v"}},
+        {"Untagged", {}, {}},
+    };
+    for (const auto& c : cases) {
+        GameObject* v = Tagged("v", c.tag);
+        log.clear();
+        zone->OnTriggerEnter(v);
+        EXPECT_EQ(log, c.onEnter) << c.tag;
+        log.clear();
+        zone->OnTriggerExit(v);
+        EXPECT_EQ(log, c.onLeave) << c.tag;
+        Destroy(v);
+        rt->Frame();
+    }
+}
+
+TEST_F(TruckTest, ZoneGrowsAndShrinksBackEvenWhenLeftQuickly) {
+    GameObject* zoneObj = rt->CreateObject("Zone");
+    auto* zone = zoneObj->AddComponent<PopupDetailShower>();
+    zone->objectsToInteractWith = {"Player"};
+    rt->Frame();
+    GameObject* truck = Tagged("Truck", "Player");
+    zone->OnTriggerEnter(truck);
+    rt->Frames(18);
+    EXPECT_EQ(zoneObj->localScale(), glm::vec3(1.3f, 1.3f, 1.f));
+    zone->OnTriggerEnter(truck);
+    rt->Frames(5);  // leaving within 0.3 s: the shrink starts while the grow runs
+    zone->OnTriggerExit(truck);
+    rt->Frames(30);
+    EXPECT_EQ(zoneObj->localScale(), glm::vec3(1.f));
+
+    zone->playAnim = false;
+    zone->OnTriggerEnter(truck);
+    rt->Frames(30);
+    EXPECT_EQ(zoneObj->localScale(), glm::vec3(1.f));
+}
+
+// ---------------------------------------------------------------- inventory and visual stack
+class StackTest : public TruckTest {
+protected:
+    void Build(int capacity, int slotCount) {
+        carrier = rt->CreateObject("Carrier");
+        inv = carrier->AddComponent<PlayerStackController>();
+        stacking = carrier->AddComponent<Stacking>();
+        inv->stack = stacking;
+        inv->maxObjectsToStore = capacity;
+        stacking->playerStack = inv;
+        stacking->maxText = rt->CreateObject("Max", carrier);
+        stacking->maxText->SetActive(false);
+        const ItemTypes kinds[] = {ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Apatosaurus_Dino};
+        for (int list = 0; list < 2; ++list)
+            for (int i = 0; i < slotCount; ++i) {
+                GameObject* so = rt->CreateObject((list ? "arm" : "front") + std::to_string(i), carrier);
+                so->SetPosition({0, static_cast<float>(i), static_cast<float>(list)});
+                auto* slot = so->AddComponent<StackSlot>();
+                for (ItemTypes k : kinds) {
+                    GameObject* m = rt->CreateObject(std::string(EnumName(k)), so);
+                    m->SetActive(false);
+                    slot->item.push_back({k, m});
+                }
+                (list ? stacking->armSlots : stacking->slots).push_back(slot);
+            }
+        rt->Frame();
+    }
+    // What each slot of a list shows: "T", "S", "A" or "." per slot.
+    std::string Shown(const std::vector<Ref<StackSlot>>& list) const {
+        std::string s;
+        for (auto& slot : list) {
+            char c = '.';
+            for (auto& e : slot->item)
+                if (e.item->activeSelf()) c = EnumName(e.itemTypes)[0];
+            s += c;
+        }
+        return s;
+    }
+    GameObject* carrier = nullptr;
+    PlayerStackController* inv = nullptr;
+    Stacking* stacking = nullptr;
+};
+
+TEST_F(StackTest, FillsToCapacityWithTheFullMarker) {
+    Build(3, 3);
+    std::vector<std::string> events;
+    inv->OnObjectAdded.AddListener([&](ItemTypes k) {
+        // Listeners see the counts already changed but the stack not yet.
+        events.push_back(std::string(EnumName(k)) + "@" + std::to_string(inv->totalObjectsStored) + "/" +
+                         std::to_string(stacking->items.size()));
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(inv->CanAddObject());
+        inv->AddObjects(ItemTypes::Trex_Dino);
+    }
+    EXPECT_EQ(events.front(), "Trex_Dino@1/0");
+    EXPECT_FALSE(inv->CanAddObject());
+    EXPECT_TRUE(inv->CanDropObject());
+    EXPECT_EQ(stacking->stackNo, 2);
+    EXPECT_EQ(stacking->armStackNo, 3);
+    EXPECT_TRUE(stacking->maxText->activeSelf());
+    inv->RemoveObjects(ItemTypes::Trex_Dino);
+    EXPECT_EQ(stacking->stackNo, 1);
+    EXPECT_FALSE(stacking->maxText->activeSelf());
+    EXPECT_EQ(Shown(stacking->armSlots), "TT.");
+    EXPECT_EQ(Shown(stacking->slots), "TT.");
+}
+
+TEST_F(StackTest, RemovalTakesTheLastOfAKindAndRebuildsWithoutGaps) {
+    Build(5, 5);
+    for (ItemTypes k : {ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino})
+        inv->AddObjects(k);
+    inv->RemoveObjects(ItemTypes::Trex_Dino);
+    EXPECT_EQ(stacking->items, (std::vector<ItemTypes>{ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino}));
+    EXPECT_EQ(Shown(stacking->armSlots), "TS...");
+    inv->RemoveObjects(ItemTypes::Trex_Dino);
+    EXPECT_EQ(Shown(stacking->armSlots), "S....");
+    EXPECT_EQ(inv->CountOf(ItemTypes::Trex_Dino), 0);
+    EXPECT_FALSE(inv->IsObjectInStack(ItemTypes::Trex_Dino));
+    EXPECT_TRUE(inv->IsObjectInStack(ItemTypes::Stegosaurus_Dino));
+
+    // Removing a kind not carried: the total falls, the counts do not.
+    inv->AddObjects(ItemTypes::Apatosaurus_Dino);
+    std::vector<ItemTypes> dropped;
+    inv->OnObjectDrop.AddListener([&](ItemTypes k) { dropped.push_back(k); });
+    inv->RemoveObjects(ItemTypes::None);
+    EXPECT_EQ(inv->totalObjectsStored, 1);
+    EXPECT_EQ(inv->CountOf(ItemTypes::Apatosaurus_Dino), 1);
+    EXPECT_EQ(dropped, (std::vector<ItemTypes>{ItemTypes::None}));
+
+    stacking->RemoveItems();
+    stacking->HideStackObjects();
+    EXPECT_EQ(Shown(stacking->armSlots), ".....");
+    EXPECT_EQ(stacking->armStackNo + stacking->stackNo + stacking->frontstackNo, 0);
+}
+
+TEST_F(StackTest, ArraySearchRemembersTheLastMatch) {
+    Build(5, 5);
+    inv->AddObjects(ItemTypes::Stegosaurus_Dino);
+    inv->AddObjects(ItemTypes::Trex_Dino);
+    EXPECT_TRUE(inv->IsObjectInStack(std::vector<ItemTypes>{ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino}));
+    EXPECT_EQ(inv->currentItemTypeToChange, ItemTypes::Trex_Dino);
+    EXPECT_FALSE(inv->IsObjectInStack(std::vector<ItemTypes>{ItemTypes::Triceratops_Dino}));
+    EXPECT_EQ(inv->currentItemTypeToChange, ItemTypes::None);
+}
+
+TEST_F(StackTest, LoadsBeyondTheSlotsAreCarriedButNotShownAndCountersStayAtZero) {
+    Build(10, 2);  // capacity grew past the slots
+    for (int i = 0; i < 5; ++i) inv->AddObjects(ItemTypes::Trex_Dino);
+    EXPECT_EQ(inv->totalObjectsStored, 5);
+    EXPECT_EQ(Shown(stacking->armSlots), "TT");
+    for (int i = 0; i < 7; ++i) inv->RemoveObjects(ItemTypes::Trex_Dino);  // more than carried
+    EXPECT_EQ(inv->totalObjectsStored, 0);
+    EXPECT_EQ(stacking->armStackNo, 0);
+    EXPECT_EQ(stacking->stackNo, 0);
+    EXPECT_EQ(Shown(stacking->armSlots), "..");
+    EXPECT_EQ(stacking->GetPosition(), stacking->slots[0]->item[0].item->position());
+}
+
+// ---------------------------------------------------------------- the truck
+TEST(PlayerData, UpgradeRecordsAddTruncatedStacksAndSpeeds) {
+    PlayerData d;
+    d.stack = 10;
+    d.speed = 5.f;
+    d.upgradeAffects.resize(2);
+    d.upgradeAffects[1].upgradeAffect = {{UpgradeType::IncreaseStack, 2.7f}, {UpgradeType::IncreaseStack, -0.5f},
+                                         {UpgradeType::IncreaseSpeed, 1.5f}, {UpgradeType::IncreaseSpeed, 0.5f},
+                                         {UpgradeType::IncreaseCapacity, 9.f}};
+    d.currentUpgradeLevel = 1;
+    d.UpdatePlayerStats();
+    EXPECT_EQ(d.stack, 12);
+    EXPECT_FLOAT_EQ(d.speed, 7.f);
+    d.currentUpgradeLevel = 5;  // past the records: nothing to apply
+    d.UpdatePlayerStats();
+    EXPECT_EQ(d.stack, 12);
+}
+
+class DriveTest : public TruckTest {
+protected:
+    void Build() {
+        data = std::make_unique<PlayerData>();
+        data->speed = 6.f;
+        data->stack = 10;
+        data->Range = 3.f;
+        data->playerHealth = 10;
+        GameObject* camObj = rt->CreateObject("Camera");
+        camObj->SetTag("MainCamera");
+        cam = camObj->AddComponent<Camera>();
+        cam->fieldOfView = 50.f;
+        GameObject* ui = rt->CreateObject("Stick");
+        stick = ui->AddComponent<Joystick>();
+        truck = Tagged("Truck", "Player");
+        body = truck->AddComponent<Rigidbody>();
+        body->useGravity = false;
+        GameObject* range = rt->CreateObject("Range", truck);
+        rangeCol = range->AddComponent<CapsuleCollider>();
+        rangeCol->isTrigger = true;
+        inv = truck->AddComponent<PlayerStackController>();
+        pc = truck->AddComponent<PlayerController>();
+        pc->joystick = stick;
+        pc->rb = body;
+        pc->RangeCollider = rangeCol;
+        pc->RangeSprite = rt->CreateObject("Marker", truck);
+        pc->playerData = data.get();
+        pc->GPCamera = cam;
+        pc->PanFOV = 60.f;
+        pc->playerStackController = inv;
+        wheel = rt->CreateObject("Wheel", truck);
+        pc->rotationObjects.push_back(wheel);
+        rt->Frame();
+    }
+    std::unique_ptr<PlayerData> data;
+    Camera* cam = nullptr;
+    Joystick* stick = nullptr;
+    GameObject* truck = nullptr;
+    Rigidbody* body = nullptr;
+    CapsuleCollider* rangeCol = nullptr;
+    PlayerStackController* inv = nullptr;
+    PlayerController* pc = nullptr;
+    GameObject* wheel = nullptr;
+};
+
+TEST_F(DriveTest, SceneStartCopiesTheRecord) {
+    Build();
+    EXPECT_EQ(pc->currentHealth, 10);
+    EXPECT_FLOAT_EQ(pc->forwardSpeed, 6.f);
+    EXPECT_EQ(inv->maxObjectsToStore, 10);
+    EXPECT_FLOAT_EQ(rangeCol->radius(), 3.f);
+    EXPECT_EQ(pc->RangeSprite->localScale(), glm::vec3(3.f));
+    EXPECT_FLOAT_EQ(pc->FOV, 50.f);
+    pc->UpdateRange(0.5f);
+    EXPECT_FLOAT_EQ(rangeCol->radius(), 3.5f);
+    EXPECT_EQ(pc->RangeSprite->localScale(), glm::vec3(3.5f));
+    EXPECT_FLOAT_EQ(data->Range, 3.5f);
+    inv->AddObjects(ItemTypes::Trex_Dino);
+    pc->UpdateStack(2);
+    EXPECT_EQ(inv->maxObjectsToStore, 12);
+    EXPECT_EQ(data->stack, 12);
+    EXPECT_EQ(inv->totalObjectsStored, 1);
+}
+
+TEST_F(DriveTest, StickDrivesAtForwardSpeedFacingItAndRestStopsDead) {
+    Build();
+    stick->SetOverride(glm::vec2(1.f, 0.f));
+    rt->Frames(60);  // 50 fixed steps of 0.02 s
+    EXPECT_NEAR(truck->position().x, 6.f * 50 * 0.02f, 0.05f);
+    EXPECT_NEAR(truck->eulerAngles().y, 90.f, 0.01f);
+    EXPECT_TRUE(pc->check);
+    stick->SetOverride(glm::vec2(0.1f, 0.f));  // exactly the threshold: at rest
+    glm::vec3 at = truck->position();
+    rt->Frames(10);
+    EXPECT_NEAR(glm::length(truck->position() - at), 0.f, 1e-4f);
+    EXPECT_FALSE(pc->check);
+    rt->Frames(60);
+    EXPECT_NEAR(cam->fieldOfView, 50.f, 1e-4f);
+    stick->SetOverride(glm::vec2(0.f, -1.f));
+    rt->Frame();
+    EXPECT_NEAR(truck->eulerAngles().y, 180.f, 0.01f);
+}
+
+TEST_F(DriveTest, BitesFlashEveryTimeButTheTruckDiesOnce) {
+    Build();
+    for (int bite = 0; bite < 5; ++bite) pc->TakeDamage(4);  // 10, 6, 2, -2, -6, -10
+    EXPECT_EQ(pc->currentHealth, -10);
+    EXPECT_TRUE(pc->dead());
+    EXPECT_EQ(app.hapticsMedium, 5);
+    EXPECT_EQ(rt->routines().RunningCount(), 1u);  // one death routine
+    rt->Frames(70);
+    EXPECT_EQ(rt->routines().RunningCount(), 0u);
+    pc->TakeDamage(0);  // still flashes and vibrates when already dead
+    EXPECT_EQ(app.hapticsMedium, 6);
+}
+
+TEST_F(DriveTest, GameplayCameraKeepsItsOffsetWithoutTurning) {
+    Build();
+    GameObject* camObj = cam->gameObject();
+    auto* follow = camObj->AddComponent<GameplayCamera>();
+    follow->offset = {0, 12, -9};
+    truck->SetPosition({10, 0, 5});
+    truck->SetEulerAngles({0, 77, 0});
+    rt->Frame();
+    EXPECT_EQ(camObj->position(), glm::vec3(10, 12, -4));
+    EXPECT_NEAR(camObj->eulerAngles().y, 0.f, 1e-4f);
+    follow->follow = false;
+    truck->SetPosition({0, 0, 0});
+    rt->Frame();
+    EXPECT_EQ(camObj->position(), glm::vec3(10, 12, -4));
+}
+
+}  // namespace
+}  // namespace pd
