@@ -1,6 +1,8 @@
 // Trigger zones, the carried inventory, the visual stack, the truck and its cameras.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,73 @@ TEST_F(DriveTest, GameplayCameraKeepsItsOffsetWithoutTurning) {
     truck->SetPosition({0, 0, 0});
     rt->Frame();
     EXPECT_EQ(camObj->position(), glm::vec3(10, 12, -4));
+}
+
+}  // namespace
+}  // namespace pd
+
+#include "app/headless/script.h"
+#include "scene_helpers/visit_log.h"
+
+namespace pd {
+namespace {
+
+// The test level driven by its script, through the joystick only.
+TEST_F(TruckTest, ScriptedDriveMovesFacesStopsAndMeetsTheFence) {
+    app::InputScript script;
+    std::string err;
+    ASSERT_TRUE(app::LoadScript(std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/test_drive.json", script, &err))
+        << err;
+    app::ScriptPlayer player(script);
+    rt->AddFrameHook([&] { player.Apply(*rt); });
+    ASSERT_TRUE(rt->LoadSceneNow(*script.level, &err)) << err;
+    auto* truck = rt->FindObjectOfType<PlayerController>();
+    ASSERT_NE(truck, nullptr);
+    GameObject* go = truck->gameObject();
+    auto* zone = rt->Find("Test Zone")->GetComponent<VisitLog>();
+
+    rt->Frames(30);  // half a second north at full stick
+    const float speed = truck->forwardSpeed;
+    EXPECT_NEAR(go->position().z, speed * 0.02f * 25, 0.15f);
+    EXPECT_NEAR(go->position().x, 0.f, 1e-4f);
+    EXPECT_NEAR(go->eulerAngles().y, 0.f, 1e-3f);
+    rt->Frames(60);  // through the zone
+    EXPECT_EQ(zone->enters, 1);
+    rt->Frames(150);  // east into the fence
+    EXPECT_NEAR(go->eulerAngles().y, 90.f, 1e-3f);
+    EXPECT_NEAR(go->position().x, 8.f - 0.15f - 0.8f, 0.02f);  // the fence minus its half width and the body
+    EXPECT_EQ(zone->leaves, 1);
+    glm::vec3 at = go->position();
+    rt->Frames(10);  // the script rests the stick at 4 s
+    EXPECT_NEAR(glm::length(go->position() - at), 0.f, 1e-3f);
+    rt->Frames(10);
+    EXPECT_NEAR(glm::length(go->position() - at), 0.f, 1e-3f);
+}
+
+TEST(InputScript, BadScriptsNameTheEntryAndField) {
+    struct Case {
+        std::string text, expect;
+    } cases[] = {
+        {"[{\"t\": 1, \"stick\": [1]}]", "entry 0, field \"stick\""},
+        {"[{\"t\": 2, \"tap\": [0.5, 0.5]}, {\"t\": 1, \"key\": \"w\"}]", "entry 1, field \"t\""},
+        {"[{\"t\": 0}]", "exactly one of"},
+        {"{\"seed\": -1, \"input\": []}", "field \"seed\""},
+        {"{\"input\": [{\"t\": 0, \"tap\": [2, 0]}]}", "within [0, 1]"},
+        {"not json", "not valid JSON"},
+    };
+    auto path = std::filesystem::temp_directory_path() / "paddock-script.json";
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path);
+            out << c.text;
+        }
+        app::InputScript s;
+        std::string err;
+        EXPECT_FALSE(app::LoadScript(path.string(), s, &err)) << c.text;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+        EXPECT_NE(err.find(path.string()), std::string::npos) << err;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace
