@@ -9,6 +9,8 @@ namespace pd {
 class StaffController : public Behaviour {
 public:
     Ref<Animator> anima;
+    // Items still to bring to the current order; staff work comes later.
+    int GetRemainingOrder() const { return 0; }
 };
 
 }  // namespace pd
