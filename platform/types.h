@@ -388,8 +388,17 @@ struct Codec<Ref<T>> {
         else
             return ReadRef(c, j, slot, TypeOf(typeid(T)), false, true);
     }
+    // By what it points at, never by slot numbers, which depend on the
+    // process's history: the same game hashes the same in every run.
     static void Hash(const Ref<T>& v, Hasher& h) {
-        h.U64((uint64_t{v.id().slot} << 32) | v.id().gen);
+        T* e = v.get();
+        h.I32(e ? 1 : 0);
+        if (!e) return;
+        if constexpr (std::is_same_v<T, GameObject>) h.Str(e->name());
+        else if constexpr (std::is_base_of_v<Component, T>) {
+            h.Str(e->gameObject() ? e->gameObject()->name() : std::string());
+            h.Str(e->TypeName());
+        } else h.Str(e->assetName());
     }
     static void Remap(Ref<T>& v, const RemapTable& m) { v = Ref<T>::FromId(Remapped(m, v.id())); }
     static json Dump(const Ref<T>& v) {

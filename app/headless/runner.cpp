@@ -1,6 +1,7 @@
 #include "app/headless/runner.h"
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -25,8 +26,8 @@
 namespace pd::app {
 
 const char* const kUsage =
-    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] [--save DIR]\n"
-    "                        [--dump FILE] [--hash] [--verbose]\n"
+    "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
+    "                        [--record FILE] [--save DIR] [--dump FILE] [--hash] [--verbose]\n"
     "       paddock-game play [same options]   (headless until the window front end exists: paced to\n"
     "                                          real time, runs until stopped unless --seconds is given,\n"
     "                                          saves in the player's save directory)\n"
@@ -36,16 +37,21 @@ const char* const kUsage =
     "  --seed N       seed of the game's random source (default 1)\n"
     "  --input SCRIPT drive the game from an input script (stick, taps, keys; see README);\n"
     "                 --seed and --level on the command line override the script's\n"
+    "  --verify       check the run against the hashes recorded in the input script; exit 3 at\n"
+    "                 the first simulated second that differs\n"
+    "  --record FILE  write the run's input with its seed, level and per-second hashes, to\n"
+    "                 replay with --input FILE --verify\n"
     "  --save DIR     keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
     "                 so a headless run never touches a player's save)\n"
     "  --dump FILE    write the state at the end as JSON\n"
     "  --hash         print {\"t\": second, \"hash\": ...} after every simulated second\n"
     "  --verbose      log info lines too (errors only by default)\n"
     "\n"
-    "Exit status: 0 ok, 2 usage or content error, 1 any other failure.\n";
+    "Exit status: 0 ok, 2 usage or content error, 3 a replay that differs, 1 any other failure.\n";
 
 namespace {
 namespace fs = std::filesystem;
+volatile std::sig_atomic_t g_stop = 0;  // Ctrl-C ends play cleanly, so recordings are written
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "paddock: %s\n", problem.c_str());
@@ -82,7 +88,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     bool seedGiven = false;
     double seconds = play ? -1.0 : 10.0;  // play: until stopped
     uint64_t seed = 1;
-    bool hash = false, verbose = false;
+    bool hash = false, verbose = false, verify = false;
+    std::string recordPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* name) -> const std::string* {
@@ -122,6 +129,12 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             auto v = value("--save");
             if (!v || v->empty()) return Usage("--save needs a directory");
             saveDir = *v;
+        } else if (a == "--verify") {
+            verify = true;
+        } else if (a == "--record") {
+            auto v = value("--record");
+            if (!v) return Usage("--record needs a file");
+            recordPath = *v;
         } else if (a == "--hash") {
             hash = true;
         } else if (a == "--verbose") {
@@ -138,6 +151,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         if (!seedGiven && script.seed) seed = *script.seed;
         if (level.empty() && script.level) level = *script.level;
     }
+    if (verify && (inputPath.empty() || script.hashes.empty()))
+        return Usage("--verify needs an --input script with recorded hashes");
     if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
 
     const std::string root = RepoRoot();
@@ -198,11 +213,34 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     }
     if (!ok) return Usage(err);
 
-    const int64_t frames = seconds < 0 ? INT64_MAX : static_cast<int64_t>(std::llround(seconds * 60.0));
+    int64_t frames = seconds < 0 ? INT64_MAX : static_cast<int64_t>(std::llround(seconds * 60.0));
     uint64_t last = 0;
+    InputScript record = script;
+    record.seed = seed;
+    record.level = rt.activeScene() ? std::optional<std::string>(rt.activeScene()->path()) : std::nullopt;
+    record.hashes.clear();
+    size_t nextCheck = 0;
+    if (play) {
+        g_stop = 0;
+        std::signal(SIGINT, [](int) { g_stop = 1; });
+    }
     auto wallStart = std::chrono::steady_clock::now();
-    for (int64_t f = 1; f <= frames; ++f) {
+    int64_t f = 1;
+    for (; f <= frames && !g_stop; ++f) {
         rt.Frame();
+        if (f % 60 == 0 && (verify || !recordPath.empty())) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
+            const long long second = static_cast<long long>(f / 60);
+            record.hashes.emplace_back(second, hex);
+            while (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first < second) ++nextCheck;
+            if (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first == second &&
+                script.hashes[nextCheck].second != hex) {
+                std::fprintf(stderr, "paddock: the replay differs at t=%lld s (recorded %s, now %s)\n", second,
+                             script.hashes[nextCheck].second.c_str(), hex);
+                return 3;
+            }
+        }
         if (play) {
             // The front end, not the game, keeps pace with real time.
             std::this_thread::sleep_until(wallStart + std::chrono::microseconds(f * 1000000 / 60));
@@ -216,7 +254,18 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                         static_cast<unsigned long long>(last));
         }
     }
-    if (play) std::fprintf(stderr, "\n");
+    frames = f - 1;
+    if (play) {
+        std::signal(SIGINT, SIG_DFL);
+        std::fprintf(stderr, "\n");
+    }
+    if (!recordPath.empty()) {
+        std::string err;
+        if (!SaveScript(recordPath, record, &err)) {
+            std::fprintf(stderr, "paddock: %s\n", err.c_str());
+            return 1;
+        }
+    }
     if (!rt.lastLoadError().empty()) return Usage(rt.lastLoadError());
     last = rt.StateHash();
 

@@ -49,6 +49,16 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
             if (!j["level"].is_string()) return Fail(error, path, "field \"level\"", "expected a level path");
             out.level = j["level"].get<std::string>();
         }
+        if (j.contains("hashes")) {
+            const json& h = j["hashes"];
+            if (!h.is_array()) return Fail(error, path, "field \"hashes\"", "expected a list of {\"t\": second, \"hash\": hex}");
+            for (size_t i = 0; i < h.size(); ++i) {
+                if (!h[i].is_object() || !h[i].contains("t") || !h[i]["t"].is_number_integer() || !h[i].contains("hash") ||
+                    !h[i]["hash"].is_string())
+                    return Fail(error, path, "hashes entry " + std::to_string(i), "expected {\"t\": second, \"hash\": hex}");
+                out.hashes.emplace_back(h[i]["t"].get<long long>(), h[i]["hash"].get<std::string>());
+            }
+        }
         if (!j.contains("input")) return Fail(error, path, "", "expected \"input\": [entries]");
         list = &j["input"];
     }
@@ -89,6 +99,37 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
             }
         }
         out.entries.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool SaveScript(const std::string& path, const InputScript& script, std::string* error) {
+    nlohmann::ordered_json j;
+    if (script.seed) j["seed"] = *script.seed;
+    if (script.level) j["level"] = *script.level;
+    nlohmann::ordered_json input = nlohmann::ordered_json::array();
+    for (const auto& e : script.entries) {
+        nlohmann::ordered_json o;
+        o["t"] = e.t;
+        switch (e.kind) {
+            case ScriptEntry::Kind::Stick: o["stick"] = {e.value.x, e.value.y}; break;
+            case ScriptEntry::Kind::Tap: o["tap"] = {e.value.x, e.value.y}; break;
+            case ScriptEntry::Kind::Key:
+                o["key"] = e.key;
+                if (e.down) o["down"] = *e.down;
+                break;
+        }
+        input.push_back(o);
+    }
+    j["input"] = input;
+    nlohmann::ordered_json hashes = nlohmann::ordered_json::array();
+    for (const auto& [t, h] : script.hashes) hashes.push_back({{"t", t}, {"hash", h}});
+    j["hashes"] = hashes;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << j.dump(1) << "\n";
+    if (!out.good()) {
+        if (error) *error = path + ": cannot be written";
+        return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -30,7 +31,12 @@ struct InputScript {
     std::optional<unsigned long long> seed;
     std::optional<std::string> level;
     std::vector<ScriptEntry> entries;
+    // Recorded state hashes by simulated second, for --verify.
+    std::vector<std::pair<long long, std::string>> hashes;
 };
+
+// Writes a script (seed, level, entries, hashes) that LoadScript reads back.
+bool SaveScript(const std::string& path, const InputScript& script, std::string* error);
 
 // False with one line naming the file, the entry and the field.
 bool LoadScript(const std::string& path, InputScript& out, std::string* error);

@@ -421,3 +421,30 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
 
 }  // namespace
 }  // namespace pd
+
+#include "app/headless/runner.h"
+
+namespace pd {
+namespace {
+
+TEST(Replay, RecordedRunVerifiesAndAChangedHashIsCaught) {
+    auto dir = std::filesystem::temp_directory_path();
+    std::string rec = (dir / "paddock-replay.json").string();
+    std::string script = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/test_drive.json";
+    ASSERT_EQ(app::RunSim({"--input", script, "--seconds", "3", "--record", rec}, false), 0);
+    EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "3", "--verify"}, false), 0);
+    app::InputScript s;
+    std::string err;
+    ASSERT_TRUE(app::LoadScript(rec, s, &err)) << err;
+    ASSERT_EQ(s.hashes.size(), 3u);
+    EXPECT_EQ(*s.level, "content/levels/test_drive.json");
+    s.hashes[1].second = "0123456789abcdef";  // the second second no longer matches
+    ASSERT_TRUE(app::SaveScript(rec, s, &err)) << err;
+    EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "3", "--verify"}, false), 3);
+    // A different seed is a different game.
+    EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "1", "--seed", "9", "--verify"}, false), 3);
+    std::filesystem::remove(rec);
+}
+
+}  // namespace
+}  // namespace pd
