@@ -12,6 +12,8 @@ public:
     Ref<GameObject> infoPanel;
 
     void Awake() override;
+    // Coins flying out of a station come with the cash manager; nothing yet.
+    void StartCoinEffect(GameObject*, int, int) {}
 };
 
 }  // namespace pd
