@@ -1,5 +1,7 @@
 #include "stations/object_stack_controller.h"
 
+#include "platform/navigation_components.h"
+
 #include <string>
 
 #include "core/level_manager.h"
@@ -10,6 +12,7 @@
 #include "flow/service_startup.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
+#include "platform/navigation_components.h"
 #include "platform/runtime.h"
 #include "platform/types.h"
 #include "player/player_controller.h"
@@ -112,7 +115,8 @@ void ObjectStackController::DisableCoroutineWithTransform(GameObject* visitor) {
 // ---------------------------------------------------------------- pick side
 
 void ObjectStackController::OnPlayerEnter(GameObject* visitor) {
-    PlayerStackController* inv = visitor ? visitor->GetComponent<PlayerStackController>() : nullptr;
+    // The truck's catching range is a volume under the truck: it counts as the truck.
+    PlayerStackController* inv = visitor ? visitor->GetComponentInParent<PlayerStackController>() : nullptr;
     if (!inv) return;
 
     // The lasso lock goes to the first pick zone entered, also when the
@@ -185,6 +189,8 @@ void ObjectStackController::CompleteCatch(Ref<PlayerStackController> inventory) 
         if (GameObject* holder = fill->gameObject()->parent()) holder->SetActive(false);
     DoScale(self, EndScale, 0.6f);
     if (ZombieAIController* ai = self->GetComponent<ZombieAIController>()) ai->SetEnabled(false);
+    // Its walker stops too, or it would pull the dinosaur away from the jump.
+    if (NavMeshAgent* agent = self->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
     Show(pickUpObjectTempBase, false);
     Show(pickUpObjectTemp, false);
     if (Image* fill = pickUpObjectTemp.get()) fill->fillAmount = 1.f;
