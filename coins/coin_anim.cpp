@@ -46,6 +46,8 @@ void CoinAnim::SetTarget(GameObject* targetTransform, int earnings) {
 void CoinAnim::SetTargetToUnlock(GameObject* targetTransform) {
     log::Info("SetTarget");
     target = targetTransform;
+    // A coin paid into a pad is leaving the wallet: the collector never picks it up.
+    if (BoxCollider* col = Trigger()) col->SetEnabled(false);
     GameObject* go = gameObject();
     go->SetActive(true);
     startTime = Time::time();
