@@ -69,6 +69,10 @@ std::string RepoRoot() {
 // Scene paths are kept relative to the repository so dumps read the same everywhere.
 std::string RelativeToRoot(const std::string& path, const std::string& root) {
     std::error_code ec;
+    // Level paths in scripts and on the command line are the repository's own
+    // ("content/levels/park.json") unless they name a file from here.
+    if (fs::path(path).is_relative() && !fs::exists(path, ec) && fs::exists(fs::path(root) / path, ec))
+        return fs::path(path).lexically_normal().generic_string();
     fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
     fs::path r = fs::weakly_canonical(fs::path(root), ec);
     fs::path rel = p.lexically_relative(r);
