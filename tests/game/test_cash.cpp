@@ -332,6 +332,7 @@ TEST_F(CashTest, PadCoinFliesInWithoutPaying) {
     coin->SetTargetToUnlock(pad);  // no camera here: it starts where it lies
     EXPECT_TRUE(coin->gameObject()->activeSelf());
     EXPECT_FALSE(coin->canGiveCash);
+    EXPECT_FALSE(coin->Trigger()->enabled());  // payment going out is never picked up
     EXPECT_FLOAT_EQ(coin->journeyLength, 10.f);
     rt->Frames(60);
     EXPECT_FALSE(coin->canMove);
