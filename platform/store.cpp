@@ -179,12 +179,4 @@ std::optional<std::string> SaveDirFromArgs(int argc, const char* const* argv) {
     return found;
 }
 
-#ifdef __EMSCRIPTEN__
-// Until the localStorage backend lands the browser keeps prefs for the session only.
-StoreOpenResult OpenStore(const std::string&) {
-    log::Info("store: no persistent store in the browser yet; preferences last this session");
-    return {std::make_unique<MemoryStore>(), {}};
-}
-#endif
-
 }  // namespace pd

@@ -194,7 +194,8 @@ TEST_P(StoreBackend, OverwriteDeleteAndDeleteAll) {
 }
 
 #ifdef __EMSCRIPTEN__
-INSTANTIATE_TEST_SUITE_P(Store, StoreBackend, ::testing::Values("memory"));
+// "web" is localStorage (a stand-in under node); its own tests are in test_store_web.cpp.
+INSTANTIATE_TEST_SUITE_P(Store, StoreBackend, ::testing::Values("memory", "web"));
 #else
 INSTANTIATE_TEST_SUITE_P(Store, StoreBackend, ::testing::Values("memory", "sqlite"));
 
