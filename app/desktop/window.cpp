@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace pd::app {
@@ -53,6 +54,15 @@ void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
 void* GlWindow::GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 bool DisplayAvailable(std::string* why) {
+#if defined(__linux__)
+    // Without a display server SDL would only find its offscreen driver (after
+    // a noisy Wayland probe), so say so directly.
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !(forced && *forced)) {
+        if (why) *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
         return false;
