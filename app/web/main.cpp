@@ -1,0 +1,421 @@
+// The browser front end: a WebGL2 canvas that fills the page, html5 touch,
+// mouse and key events into pd::Input, and emscripten's main loop. Game time
+// moves in frames of 1/60 s, at most four per display frame; a hidden page
+// pauses and a long gap (a background tab, a debugger) is never made up.
+//
+// The page may pass ?level=content/levels/NAME.json and ?seed=N.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "app/web/view.h"
+#include "core/resource_manager.h"
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/haptics.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "player/player_controller.h"
+
+// clang-format off
+EM_JS(void, pd_web_vibrate, (int ms), {
+    if (typeof navigator !== "undefined" && navigator.vibrate) {
+        try { navigator.vibrate(ms); } catch (e) {}
+    }
+});
+
+// The settings item, as JSON text (empty when there is none).
+EM_JS(int, pd_web_settings_length, (), {
+    try {
+        var s = localStorage.getItem("paddock-settings");
+        return s === null ? 0 : lengthBytesUTF8(s);
+    } catch (e) { return 0; }
+});
+EM_JS(void, pd_web_settings_copy, (char* out, int size), {
+    stringToUTF8(localStorage.getItem("paddock-settings"), out, size);
+});
+EM_JS(void, pd_web_settings_save, (const char* json), {
+    try { localStorage.setItem("paddock-settings", UTF8ToString(json)); } catch (e) {}
+});
+
+// A query parameter of the page's address, or "".
+EM_JS(int, pd_web_param_length, (const char* name), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+    return v === null ? 0 : lengthBytesUTF8(v);
+});
+EM_JS(void, pd_web_param_copy, (const char* name, char* out, int size), {
+    stringToUTF8(new URLSearchParams(location.search).get(UTF8ToString(name)) || "", out, size);
+});
+// clang-format on
+
+namespace pd::web {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int kMaxFramesPerDisplayFrame = 4;
+constexpr double kLongGapSeconds = 0.25;  // a longer display frame counts as one game frame
+constexpr float kMaxPixelRatio = 2.f;
+
+std::string Param(const char* name) {
+    int n = pd_web_param_length(name);
+    if (n <= 0) return {};
+    std::string out(size_t(n) + 1, '\0');
+    pd_web_param_copy(name, out.data(), n + 1);
+    out.resize(size_t(n));
+    return out;
+}
+
+// Haptics on by default; the player's choice is kept in localStorage as
+// {"haptics": true}. Anything unreadable there means the defaults.
+Settings LoadWebSettings() {
+    Settings s;
+    int n = pd_web_settings_length();
+    if (n > 0) {
+        std::string text(size_t(n) + 1, '\0');
+        pd_web_settings_copy(text.data(), n + 1);
+        text.resize(size_t(n));
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_object() && j.contains("haptics") && j["haptics"].is_boolean()) {
+            s.haptics = j["haptics"].get<bool>();
+            return s;
+        }
+        log::Error("settings: the saved settings are unreadable; using the defaults");
+    }
+    pd_web_settings_save(nlohmann::json{{"haptics", s.haptics}}.dump().c_str());
+    return s;
+}
+
+std::string KeyName(const char* key) {
+    std::string k = key;
+    if (k == "ArrowUp") return "up";
+    if (k == "ArrowDown") return "down";
+    if (k == "ArrowLeft") return "left";
+    if (k == "ArrowRight") return "right";
+    if (k == " ") return "space";
+    for (char& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+struct Game {
+    std::unique_ptr<Store> store;
+    Services services;
+    AppServices app;
+    std::unique_ptr<Runtime> rt;
+    View view;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+
+    int width = 0, height = 0;  // canvas pixels
+    float pixelRatio = 1.f;     // canvas pixels per CSS pixel
+    bool resized = true;
+    bool hidden = false;
+    double last = -1.0;  // seconds, from emscripten_get_now
+    double owed = 0.0;   // game time not yet run
+    long long frames = 0, displayFrames = 0, drawn = 0;
+    std::map<long, int> fingers;  // touch identifier -> pointer id
+    int nextPointer = 1;
+    bool mouseDown = false;
+    std::string level;
+
+    // Canvas size follows its CSS size times the device pixel ratio (at most 2).
+    void FitCanvas() {
+        double cssW = 0, cssH = 0;
+        emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+        float ratio = std::min(float(emscripten_get_device_pixel_ratio()), kMaxPixelRatio);
+        if (ratio <= 0.f) ratio = 1.f;
+        int w = std::max(1, int(std::lround(cssW * ratio)));
+        int h = std::max(1, int(std::lround(cssH * ratio)));
+        if (!resized && w == width && h == height && ratio == pixelRatio) return;
+        resized = false;
+        width = w, height = h, pixelRatio = ratio;
+        emscripten_set_canvas_element_size("#canvas", w, h);
+        Camera::SetScreenSize(w, h);
+        Input::Get().SetScreen({float(w), float(h)}, ratio);
+    }
+
+    // Nothing stays held across a pause.
+    void ReleaseAll() {
+        Input& in = Input::Get();
+        in.ReleaseAllKeys();
+        if (mouseDown) in.Release(0, 0, 0);
+        mouseDown = false;
+        for (auto& [finger, id] : fingers) in.Release(id, 0, 0);
+        fingers.clear();
+    }
+
+    void Tick() {
+        const double now = emscripten_get_now() / 1000.0;
+        double dt = last < 0 ? kFrameSeconds : now - last;
+        last = now;
+        if (dt > kLongGapSeconds || dt < 0) dt = kFrameSeconds;
+        ++displayFrames;
+        FitCanvas();
+        if (hidden) {
+            owed = 0;
+        } else {
+            owed += dt;
+            int n = int(owed / kFrameSeconds);
+            if (n > kMaxFramesPerDisplayFrame) {
+                n = kMaxFramesPerDisplayFrame;
+                owed = 0;
+            } else {
+                owed -= n * kFrameSeconds;
+            }
+            for (int i = 0; i < n; ++i, ++frames) rt->Frame();
+        }
+        view.SetOverlay(hidden ? "Paused" : "");
+        view.Draw(width, height);
+        ++drawn;
+    }
+
+    std::string State() const {
+        nlohmann::ordered_json d;
+        d["frames"] = frames;
+        d["displayFrames"] = displayFrames;
+        d["drawn"] = drawn;
+        d["drawCalls"] = view.drawCalls();
+        d["time"] = TicksToSeconds(rt->ticks());
+        d["level"] = level;
+        d["scene"] = rt->activeScene() ? rt->activeScene()->path() : std::string();
+        d["canvas"] = {width, height};
+        d["pixelRatio"] = pixelRatio;
+        d["hidden"] = hidden;
+        d["haptics"] = {{"on", app.settings.haptics}, {"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
+        if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
+        else d["cash"] = nullptr;
+        nlohmann::ordered_json st = nlohmann::ordered_json::object();
+        for (const auto& e : store->Entries()) std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
+        d["store"] = st;
+        if (PlayerController* truck = rt->FindObjectOfType<PlayerController>()) {
+            glm::vec3 p = truck->gameObject()->position();
+            nlohmann::ordered_json t;
+            t["position"] = {p.x, p.y, p.z};
+            t["yaw"] = truck->gameObject()->eulerAngles().y;
+            if (Joystick* stick = truck->joystick.get()) {
+                glm::vec2 dir = stick->Direction();
+                t["stick"] = {dir.x, dir.y};
+                t["stickHeld"] = stick->held();
+            }
+            if (Camera* cam = Camera::main()) {
+                glm::vec3 s = cam->WorldToScreenPoint(p);
+                t["screen"] = {s.x / pixelRatio, s.y / pixelRatio};  // CSS pixels
+            }
+            d["truck"] = t;
+        } else {
+            d["truck"] = nullptr;
+        }
+        return d.dump();
+    }
+};
+
+Game* g_game = nullptr;
+
+// --- html5 events -------------------------------------------------------------
+// The canvas fills the page from its top-left corner, so client coordinates are
+// canvas coordinates in CSS pixels.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* data) {
+    Game& g = *static_cast<Game*>(data);
+    Input& in = Input::Get();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const float x = float(t.clientX) * g.pixelRatio, y = float(t.clientY) * g.pixelRatio;
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (g.hidden) continue;
+            int id = g.nextPointer++;
+            g.fingers[t.identifier] = id;
+            in.Press(id, x, y);
+            continue;
+        }
+        auto it = g.fingers.find(t.identifier);
+        if (it == g.fingers.end()) continue;
+        if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+            in.Move(it->second, x, y);
+        } else {  // end or cancel
+            in.Release(it->second, x, y);
+            g.fingers.erase(it);
+        }
+    }
+    return EM_TRUE;  // no scrolling, zooming or synthesised mouse events
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
+    Game& g = *static_cast<Game*>(data);
+    if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    Input& in = Input::Get();
+    const float x = float(e->clientX) * g.pixelRatio, y = float(e->clientY) * g.pixelRatio;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (g.hidden || g.mouseDown) return EM_TRUE;
+            g.mouseDown = true;
+            in.Press(0, x, y);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            if (g.mouseDown) in.Move(0, x, y);
+            return EM_FALSE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (!g.mouseDown) return EM_FALSE;
+            g.mouseDown = false;
+            in.Release(0, x, y);
+            return EM_TRUE;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
+    Game& g = *static_cast<Game*>(data);
+    if (e->repeat) return EM_TRUE;
+    std::string name = KeyName(e->key);
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN && !g.hidden) Input::Get().KeyDown(name);
+    if (type == EMSCRIPTEN_EVENT_KEYUP) Input::Get().KeyUp(name);
+    return EM_FALSE;  // the page's own keys (reload, devtools) keep working
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+    Game& g = *static_cast<Game*>(data);
+    bool hide = e->hidden != 0;
+    if (hide == g.hidden) return EM_FALSE;
+    g.hidden = hide;
+    if (hide) g.ReleaseAll();
+    g.last = -1.0;  // the gap while hidden is not game time
+    g.owed = 0;
+    return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
+    static_cast<Game*>(data)->ReleaseAll();
+    return EM_FALSE;
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* data) {
+    static_cast<Game*>(data)->resized = true;
+    return EM_FALSE;
+}
+
+EM_BOOL OnOrientation(int, const EmscriptenOrientationChangeEvent*, void* data) {
+    Game& g = *static_cast<Game*>(data);
+    g.resized = true;
+    g.ReleaseAll();  // a turned phone moves every finger's place
+    return EM_FALSE;
+}
+
+EM_BOOL OnContextLost(int, const void*, void*) {
+    log::Error("web: the WebGL context was lost");
+    return EM_TRUE;
+}
+
+void Tick() { g_game->Tick(); }
+
+void Fail(const std::string& why) {
+    std::fprintf(stderr, "paddock: %s\n", why.c_str());
+    EM_ASM({ if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0)); }, why.c_str());
+}
+
+int Start() {
+    log::SetLevel(LogLevel::Error);
+    auto game = std::make_unique<Game>();
+    Game& g = *game;
+
+    // The store: localStorage, or memory for this visit when the browser keeps none.
+    StoreOpenResult opened = OpenStore("/");
+    if (opened.store) {
+        g.store = std::move(opened.store);
+    } else {
+        log::Error("store: " + opened.error + "; progress lasts this visit only");
+        g.store = std::make_unique<MemoryStore>();
+    }
+    GameClock clock = [] { return static_cast<double>(Time::time()); };
+    g.services = MakeMemoryServices(clock);
+    g.app.store = g.store.get();
+    g.app.services = &g.services;
+    g.app.settings = LoadWebSettings();
+    SetApp(&g.app);
+    haptics::SetPulseHook([](bool medium) { pd_web_vibrate(medium ? 40 : 15); });
+
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.antialias = EM_TRUE;
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    g.gl = emscripten_webgl_create_context("#canvas", &attrs);
+    if (g.gl <= 0) {
+        Fail("this browser has no WebGL2");
+        return 1;
+    }
+    emscripten_webgl_make_context_current(g.gl);
+
+    uint64_t seed = 1;
+    if (std::string s = Param("seed"); !s.empty() && s.find_first_not_of("0123456789") == std::string::npos &&
+                                      s.size() < 20)
+        seed = std::stoull(s);
+    g.rt = std::make_unique<Runtime>(RuntimeOptions{"/", seed});
+    g.rt->AddFrameHook([&g] { g.services.Pump(); });
+    g.FitCanvas();  // before the level loads, so its first layout fits the screen
+    std::string err;
+    g.level = Param("level");
+    if (g.level.empty()) {
+        // The park once it exists, else the test level.
+        g.level = std::filesystem::exists("/content/levels/park.json") ? "content/levels/park.json"
+                                                                       : "content/levels/test_drive.json";
+    }
+    if (!g.rt->LoadSceneNow(g.level, &err)) {
+        Fail(err);
+        return 2;
+    }
+    if (!g.view.Init(&err)) {
+        Fail("renderer: " + err);
+        return 1;
+    }
+
+    emscripten_set_touchstart_callback("#canvas", &g, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback("#canvas", &g, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback("#canvas", &g, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback("#canvas", &g, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback("#canvas", &g, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnKey);
+    emscripten_set_visibilitychange_callback(&g, EM_TRUE, OnVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnBlur);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnResize);
+    emscripten_set_orientationchange_callback(&g, EM_TRUE, OnOrientation);
+    emscripten_set_webglcontextlost_callback("#canvas", &g, EM_TRUE, OnContextLost);
+
+    g_game = game.release();  // lives as long as the page
+    EM_ASM({ if (Module.paddockStarted) Module.paddockStarted(); });
+    emscripten_set_main_loop(Tick, 0, 0);
+    return 0;
+}
+
+}  // namespace
+}  // namespace pd::web
+
+// The page's state hook (Module.paddockState() in the shell): JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
+    static std::string text;
+    text = pd::web::g_game ? pd::web::g_game->State() : std::string("null");
+    return text.c_str();
+}
+
+// The page goes on after main returns: the main loop keeps the game running.
+int main() { return pd::web::Start(); }

@@ -1,0 +1,233 @@
+// The browser build, end to end, in Debian's chromium (headless, WebGL2 on
+// SwiftShader) driven by playwright-core, as a phone: 390 x 844 CSS pixels at
+// a device pixel ratio of 2, with touch.
+//
+//   node tests/web/e2e.mjs BUILD_DIR [drive|cash|measure] [--seconds S] [--shot FILE]
+//
+//   drive    (default) first frame, a joystick drag moves the truck the drag's
+//            way, a screenshot that is not blank, no console errors
+//   cash     earn cash in the park by touch, reload, the cash is still there;
+//            exits 77 (skipped) while content/levels/park.json does not exist
+//   measure  frames per second over S seconds (default 5); prints one line
+//
+// Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
+// Waits have generous limits only to end a hung run; nothing asserts on time.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { makeServer } from '../../tools/web_server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
+const SKIP = 77;
+const HANG_MS = 180_000;
+
+class Failure extends Error {}
+function fail(why) {
+  throw new Failure(why);
+}
+const describe = (e) => (e instanceof Failure ? e.message : e && e.stack ? e.stack : String(e));
+
+function findChromium() {
+  const set = process.env.PADDOCK_CHROMIUM;
+  if (set) {
+    if (!fs.existsSync(set)) fail(`PADDOCK_CHROMIUM=${set} does not exist`);
+    return set;
+  }
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch {}
+    }
+  }
+  fail('no chromium on the PATH (install Debian\'s chromium, or set PADDOCK_CHROMIUM)');
+}
+
+async function loadPlaywright() {
+  try {
+    return await import('playwright-core');
+  } catch {
+    fail('playwright-core is not installed: run `npm ci` in the repository (./paddock test does)');
+  }
+}
+
+// The PNG's pixels are not all one colour (decodes 8-bit RGB/RGBA, non-interlaced).
+function pngColours(buf) {
+  let pos = 8, width = 0, height = 0, colourType = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString('latin1', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      colourType = data[9];
+      if (data[8] !== 8 || data[12] !== 0 || (colourType !== 2 && colourType !== 6))
+        fail('screenshot PNG in an unexpected format');
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const bpp = colourType === 6 ? 4 : 3, stride = width * bpp;
+  const prev = Buffer.alloc(stride), cur = Buffer.alloc(stride);
+  const colours = new Set();
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? cur[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+      let v = line[i];
+      if (f === 1) v += a;
+      else if (f === 2) v += b;
+      else if (f === 3) v += (a + b) >> 1;
+      else if (f === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      cur[i] = v & 255;
+    }
+    for (let x = 0; x < width; x += 3) colours.add(cur.readUIntBE(x * bpp, 3));
+    cur.copy(prev);
+  }
+  return { width, height, colours: colours.size };
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const buildDir = args[0];
+  if (!buildDir) fail('usage: node tests/web/e2e.mjs BUILD_DIR [drive|cash|measure] [--seconds S] [--shot FILE]');
+  const mode = args[1] && !args[1].startsWith('--') ? args[1] : 'drive';
+  const opt = (name, dflt) => {
+    const i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.length ? args[i + 1] : dflt;
+  };
+  if (mode === 'cash' && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
+    console.log('e2e: SKIPPED (pending): cash by touch and its reload need content/levels/park.json, not there yet');
+    process.exit(SKIP);
+  }
+  if (!fs.existsSync(path.join(buildDir, 'index.html'))) fail(`no ${buildDir}/index.html: build the wasm preset`);
+
+  const server = makeServer(buildDir);
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const { chromium } = await loadPlaywright();
+  const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'paddock-e2e-'));
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !isRoot,  // playwright adds --no-sandbox exactly when this is false
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+    env: { ...process.env, HOME: profile },
+    timeout: HANG_MS,
+  });
+  const errors = [];
+  let exitCode = 0;
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+    });
+    const page = await context.newPage();
+    page.setDefaultTimeout(HANG_MS);
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
+    page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+    page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+    const state = () => page.evaluate(() => Module.paddockState());
+    const open = async () => {
+      await page.goto(base, { waitUntil: 'load' });
+      await page.waitForFunction(() => {
+        const s = window.Module && Module.paddockState && Module.paddockState();
+        return s && s.drawn >= 1 && s.frames >= 1;
+      }, null, { polling: 100 });
+    };
+    await open();
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
+    });
+    // Holds a drag from (x, y) by (dx, dy) CSS pixels until the truck has gone
+    // `dist` world units, and returns where it was and where it got to.
+    const drag = async (x, y, dx, dy, dist) => {
+      const before = (await state()).truck;
+      if (!before) fail('no truck in the level');
+      await touch('touchStart', x, y);
+      for (let i = 1; i <= 5; i++) await touch('touchMove', x + (dx * i) / 5, y + (dy * i) / 5);
+      const held = await state();
+      if (!held.truck.stickHeld) fail(`the joystick did not take the touch at (${x}, ${y})`);
+      await page.waitForFunction(([x0, z0, d]) => {
+        const p = Module.paddockState().truck.position;
+        return Math.hypot(p[0] - x0, p[2] - z0) >= d;
+      }, [before.position[0], before.position[2], dist], { polling: 50 });
+      await touch('touchEnd', x + dx, y + dy);
+      const after = (await state()).truck;
+      return { from: before.position, to: after.position, stick: held.truck.stick };
+    };
+
+    if (mode === 'drive') {
+      const s0 = await state();
+      if (s0.canvas[0] !== 780 || s0.canvas[1] !== 1688)
+        fail(`canvas is ${s0.canvas.join('x')} pixels, not 780x1688 (390x844 at a pixel ratio of 2)`);
+      // Screen up is the level's +z (the camera looks north), screen right +x.
+      const up = await drag(195, 600, 0, -100, 2);
+      const dzUp = up.to[2] - up.from[2], dxUp = up.to[0] - up.from[0];
+      console.log(`e2e: drag up: stick (${up.stick.map((v) => v.toFixed(2))}), truck moved dx=${dxUp.toFixed(2)} dz=${dzUp.toFixed(2)}`);
+      if (!(up.stick[1] > 0.5)) fail(`drag up gave the stick ${up.stick}`);
+      if (!(dzUp > 1.5 && Math.abs(dxUp) < dzUp)) fail('the truck did not go up the screen (north)');
+      await page.waitForFunction(() => Math.hypot(...Module.paddockState().truck.stick) === 0, null, { polling: 50 });
+      const right = await drag(195, 600, 100, 0, 2);
+      const dxRight = right.to[0] - right.from[0];
+      console.log(`e2e: drag right: stick (${right.stick.map((v) => v.toFixed(2))}), truck moved dx=${dxRight.toFixed(2)} dz=${(right.to[2] - right.from[2]).toFixed(2)}`);
+      if (!(right.stick[0] > 0.5)) fail(`drag right gave the stick ${right.stick}`);
+      if (!(dxRight > 0.5)) fail('the truck did not turn towards the right of the screen (east)');
+
+      const png = await page.screenshot({ type: 'png' });
+      const shot = opt('--shot', null);
+      if (shot) fs.writeFileSync(shot, png);
+      const px = pngColours(png);
+      console.log(`e2e: screenshot ${px.width}x${px.height}, ${px.colours} colours sampled`);
+      if (px.colours < 8) fail('the screenshot is blank');
+      const s1 = await state();
+      console.log(`e2e: ${s1.frames} game frames, ${s1.drawn} drawn, ${s1.drawCalls} draw calls in the last`);
+    } else if (mode === 'cash') {
+      // Play by touch until a catch, a delivery and picked-up coins raise the cash.
+      const s0 = await state();
+      if (s0.cash === null) fail('the park has no cash manager');
+      fail('the park level exists now: write its route (catch, delivery, coins) here');
+    } else if (mode === 'measure') {
+      const seconds = Number(opt('--seconds', '5'));
+      const a = await state();
+      const t0 = await page.evaluate(() => performance.now());
+      await page.waitForFunction(([t, s]) => performance.now() - t >= s * 1000, [t0, seconds], { polling: 100 });
+      const b = await state();
+      const t1 = await page.evaluate(() => performance.now());
+      const secs = (t1 - t0) / 1000;
+      console.log(`e2e: ${((b.drawn - a.drawn) / secs).toFixed(1)} display frames/s, ${((b.frames - a.frames) / secs).toFixed(1)} game frames/s over ${secs.toFixed(1)} s at ${b.canvas.join('x')} pixels, ${b.drawCalls} draw calls`);
+    } else {
+      fail(`unknown mode ${mode}`);
+    }
+    if (errors.length) fail(`errors in the page:\n  ${errors.join('\n  ')}`);
+    console.log(`e2e: ${mode}: passed`);
+  } catch (e) {
+    console.error(`e2e: FAILED: ${describe(e)}`);
+    if (errors.length) console.error(`errors in the page:\n  ${errors.join('\n  ')}`);
+    exitCode = 1;
+  } finally {
+    await browser.close().catch(() => {});
+    server.close();
+    server.closeAllConnections();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  process.exit(exitCode);
+}
+
+main().catch((e) => {
+  console.error(`e2e: FAILED: ${describe(e)}`);
+  process.exit(1);
+});
