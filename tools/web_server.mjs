@@ -3,12 +3,14 @@
 //   node tools/web_server.mjs ROOT [--host ADDR] [--port N]
 //
 // Prints "Serving http://HOST:PORT/" as its first line once it listens
-// (--port 0 picks a free port and prints the one it got). Only files inside
+// (--port 0 picks a free port and prints the one it got); with --host 0.0.0.0
+// it also names this machine's LAN addresses, on stderr, for a phone. Only files inside
 // ROOT are served: a path that leaves it (../, an encoded ..%2f, a symbolic
 // link pointing out) is refused with 403, and a missing file is 404.
 // Nothing is cached, so a rebuild shows at the next reload.
 import http from 'node:http';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 const TYPES = {
@@ -120,6 +122,12 @@ if (isMain) {
     const { port } = server.address();
     const shown = opts.host.includes(':') ? `[${opts.host}]` : opts.host;
     process.stdout.write(`Serving http://${shown}:${port}/\n`);
+    if (opts.host === '0.0.0.0' || opts.host === '::') {
+      // What to type on a phone on the same network.
+      for (const list of Object.values(os.networkInterfaces()))
+        for (const a of list || [])
+          if (a.family === 'IPv4' && !a.internal) process.stderr.write(`web_server: on this network: http://${a.address}:${port}/\n`);
+    }
   });
   for (const sig of ['SIGINT', 'SIGTERM'])
     process.on(sig, () => {
