@@ -354,7 +354,9 @@ int Start() {
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
-    attrs.antialias = EM_TRUE;
+    // Multisampling only on low-density screens: at a pixel ratio of 2 the edges
+    // are fine without it, and it would cost a phone (or SwiftShader) dearly.
+    attrs.antialias = emscripten_get_device_pixel_ratio() < 1.5 ? EM_TRUE : EM_FALSE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     g.gl = emscripten_webgl_create_context("#canvas", &attrs);
     if (g.gl <= 0) {

@@ -5,7 +5,8 @@
 //   node tests/web/e2e.mjs BUILD_DIR [drive|cash|measure] [--seconds S] [--shot FILE]
 //
 //   drive    (default) first frame, a joystick drag moves the truck the drag's
-//            way, a screenshot that is not blank, no console errors
+//            way, a hidden page pauses, a screenshot that is not blank, no
+//            console errors
 //   cash     earn cash in the park by touch, reload, the cash is still there;
 //            exits 77 (skipped) while content/levels/park.json does not exist
 //   measure  frames per second over S seconds (default 5); prints one line
@@ -186,6 +187,37 @@ async function main() {
       console.log(`e2e: drag right: stick (${right.stick.map((v) => v.toFixed(2))}), truck moved dx=${dxRight.toFixed(2)} dz=${(right.to[2] - right.from[2]).toFixed(2)}`);
       if (!(right.stick[0] > 0.5)) fail(`drag right gave the stick ${right.stick}`);
       if (!(dxRight > 0.5)) fail('the truck did not turn towards the right of the screen (east)');
+
+      // A hidden page runs no game frames; back in view it goes on without
+      // making up the time it was away (at most 4 game frames a display frame).
+      const setHidden = (on) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, on);
+      await setHidden(true);
+      const h0 = await state();
+      if (!h0.hidden) fail('the page did not notice it was hidden');
+      await page.waitForFunction((d) => Module.paddockState().displayFrames >= d + 10, h0.displayFrames, { polling: 50 });
+      const h1 = await state();
+      if (h1.frames !== h0.frames) fail(`${h1.frames - h0.frames} game frames ran while the page was hidden`);
+      const pace = await page.evaluate(() => new Promise((done) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+        document.dispatchEvent(new Event('visibilitychange'));
+        const seen = [];
+        const step = () => {
+          seen.push(Module.paddockState());
+          if (seen.length < 12) requestAnimationFrame(step); else done(seen.map((s) => [s.displayFrames, s.frames]));
+        };
+        requestAnimationFrame(step);
+      }));
+      for (let i = 1; i < pace.length; i++) {
+        const [d0, f0] = pace[i - 1], [d1, f1] = pace[i];
+        if (d1 > d0 && f1 - f0 > 4 * (d1 - d0)) fail(`${f1 - f0} game frames in ${d1 - d0} display frames after the pause`);
+      }
+      if (!(pace[pace.length - 1][1] > h1.frames)) fail('the game did not go on after the page came back');
+      console.log(`e2e: hidden: no game frames over ${h1.displayFrames - h0.displayFrames} display frames; back: ${pace[pace.length - 1][1] - h1.frames} game frames in ${pace[pace.length - 1][0] - h1.displayFrames}`);
 
       const png = await page.screenshot({ type: 'png' });
       const shot = opt('--shot', null);
