@@ -128,6 +128,7 @@ struct Game {
     double last = -1.0;  // seconds, from emscripten_get_now
     double owed = 0.0;   // game time not yet run
     long long frames = 0, displayFrames = 0, drawn = 0;
+    double updateMs = 0, drawMs = 0;  // the game's and the draw call's share of a display frame (running means)
     std::map<long, int> fingers;  // touch identifier -> pointer id
     int nextPointer = 1;
     bool mouseDown = false;
@@ -179,9 +180,13 @@ struct Game {
             }
             for (int i = 0; i < n; ++i, ++frames) rt->Frame();
         }
+        const double t1 = emscripten_get_now();
         view.SetOverlay(hidden ? "Paused" : "");
         view.Draw(width, height);
         ++drawn;
+        const double t2 = emscripten_get_now();
+        updateMs += 0.05 * ((t1 - now * 1000.0) - updateMs);
+        drawMs += 0.05 * ((t2 - t1) - drawMs);
     }
 
     std::string State() const {
@@ -190,6 +195,8 @@ struct Game {
         d["displayFrames"] = displayFrames;
         d["drawn"] = drawn;
         d["drawCalls"] = view.drawCalls();
+        d["updateMs"] = updateMs;
+        d["drawMs"] = drawMs;
         d["time"] = TicksToSeconds(rt->ticks());
         d["level"] = level;
         d["scene"] = rt->activeScene() ? rt->activeScene()->path() : std::string();

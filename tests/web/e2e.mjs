@@ -240,7 +240,7 @@ async function main() {
       const b = await state();
       const t1 = await page.evaluate(() => performance.now());
       const secs = (t1 - t0) / 1000;
-      console.log(`e2e: ${((b.drawn - a.drawn) / secs).toFixed(1)} display frames/s, ${((b.frames - a.frames) / secs).toFixed(1)} game frames/s over ${secs.toFixed(1)} s at ${b.canvas.join('x')} pixels, ${b.drawCalls} draw calls`);
+      console.log(`e2e: ${((b.drawn - a.drawn) / secs).toFixed(1)} display frames/s, ${((b.frames - a.frames) / secs).toFixed(1)} game frames/s over ${secs.toFixed(1)} s at ${b.canvas.join('x')} pixels, ${b.drawCalls} draw calls; per display frame ${b.updateMs.toFixed(2)} ms in the game, ${b.drawMs.toFixed(2)} ms issuing the draw`);
     } else {
       fail(`unknown mode ${mode}`);
     }
