@@ -227,6 +227,16 @@ async function main() {
       if (px.colours < 8) fail('the screenshot is blank');
       const s1 = await state();
       console.log(`e2e: ${s1.frames} game frames, ${s1.drawn} drawn, ${s1.drawCalls} draw calls in the last`);
+
+      // Settings: haptics on by default and written on the first visit; the
+      // player's "off" is read back after a reload.
+      if (!s1.haptics.on) fail('haptics are off by default');
+      const saved = await page.evaluate(() => localStorage.getItem('paddock-settings'));
+      if (saved !== '{"haptics":true}') fail(`settings item after the first visit: ${saved}`);
+      await page.evaluate(() => localStorage.setItem('paddock-settings', '{"haptics":false}'));
+      await open();
+      if ((await state()).haptics.on) fail('haptics switched off in the settings came back on after a reload');
+      console.log('e2e: settings: haptics on by default, off survives a reload');
     } else if (mode === 'cash') {
       // Play by touch until a catch, a delivery and picked-up coins raise the cash.
       const s0 = await state();
