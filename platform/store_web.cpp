@@ -77,18 +77,18 @@ EM_JS(int, pd_ls_collect, (const char* prefix, int prefixLen), {
     return found.length;
 });
 
-// Length in bytes of item i's name (part 0) or value (part 1); -1 when a
+// Length in bytes of item i's name (which = 0) or value (which = 1); -1 when a
 // character does not fit in a byte (written by someone else).
-EM_JS(int, pd_ls_found_length, (int i, int part), {
-    var s = Module.pdLs.found[i][part];
+EM_JS(int, pd_ls_found_length, (int i, int which), {
+    var s = Module.pdLs.found[i][which];
     if (s === null) return -1;
     for (var j = 0; j < s.length; j++)
         if (s.charCodeAt(j) > 255) return -1;
     return s.length;
 });
 
-EM_JS(void, pd_ls_found_copy, (int i, int part, char* out), {
-    var s = Module.pdLs.found[i][part];
+EM_JS(void, pd_ls_found_copy, (int i, int which, char* out), {
+    var s = Module.pdLs.found[i][which];
     for (var j = 0; j < s.length; j++) HEAPU8[out + j] = s.charCodeAt(j);
 });
 
