@@ -279,6 +279,7 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     pen->SetPosition({40, 0, 40});
     GameObject* collector = rt->CreateObject("Collector");
     collector->SetTag("coincollector");
+    collector->SetLayer(LayerMask::NameToLayer("CoinCollector"));  // the only layer pool coins meet
     collector->SetPosition({44, 1, 44});  // the coins land inside it, then fly to it
     auto* box = collector->AddComponent<BoxCollider>();
     box->isTrigger = true;
