@@ -353,7 +353,9 @@ protected:
         GameObject* heap = rt->CreateObject("Heap", pileObj);
         heap->SetActive(false);
         for (int i = 0; i < coins; ++i) {
-            GameObject* c = rt->CreateObject("c" + std::to_string(i), heap);
+            std::string name = std::to_string(i);
+            name.insert(0, 1, 'c');  // not "c" + ...: GCC 12's -Wrestrict misfires on it at -O3
+            GameObject* c = rt->CreateObject(name, heap);
             c->SetActive(false);
             c->AddComponent<BoxCollider>()->SetEnabled(false);
             c->AddComponent<Rigidbody>()->isKinematic = true;
