@@ -68,8 +68,23 @@ Runtime::~Runtime() {
 
 void Runtime::AddSystem(System* s) {
     systems_.push_back(s);
-    std::stable_sort(systems_.begin(), systems_.end(), [](System* a, System* b) { return a->Order() < b->Order(); });
+    // A system made while the list is being walked joins at the end and
+    // takes its place in the order once the walk is over.
+    if (walkingSystems_ > 0) systemsUnsorted_ = true;
+    else SortSystems();
 }
+void Runtime::SortSystems() {
+    std::stable_sort(systems_.begin(), systems_.end(), [](System* a, System* b) { return a->Order() < b->Order(); });
+    systemsUnsorted_ = false;
+}
+
+template <class F>
+void Runtime::ForEachSystem(F&& f) {
+    ++walkingSystems_;
+    for (size_t i = 0; i < systems_.size(); ++i) f(systems_[i]);  // by index: the list may grow
+    if (--walkingSystems_ == 0 && systemsUnsorted_) SortSystems();
+}
+
 void Runtime::RemoveSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
 void Runtime::Frame() {
@@ -91,12 +106,12 @@ void Runtime::Frame() {
     RunPendingStarts();
     DispatchUpdate(0);
     const float dt = static_cast<float>(TicksToSeconds(kFrameTicks));
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStep(dt);
+    ForEachSystem([dt](System* sys) { sys->FrameStep(dt); });
     tweens_.Run();
     RunInvokes();
     routines_.Run();
     DispatchUpdate(1);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
+    ForEachSystem([](System* sys) { sys->EndOfFrame(); });
     RunDestroys();
 
     if (async_ && !async_->done_) {
@@ -137,7 +152,7 @@ void Runtime::RunFixedStep() {
         if (b && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
     }
     const float dt = static_cast<float>(TicksToSeconds(kFixedStepTicks));
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(dt);
+    ForEachSystem([dt](System* sys) { sys->FixedStep(dt); });
     inFixed_ = false;
 }
 
@@ -549,7 +564,7 @@ void Runtime::UnloadScene() {
     Compact(updaters_);
     Compact(fixedUpdaters_);
     Compact(lateUpdaters_);
-    for (auto* s : systems_) s->SceneUnloaded();
+    ForEachSystem([](System* sys) { sys->SceneUnloaded(); });
 }
 
 bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* error) {
@@ -569,7 +584,7 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
         GameObject* r = scene_->roots_[i];
         if (r->activeSelf_ && !r->activeInHierarchy_) ActivateRec(r);
     }
-    for (auto* s : systems_) s->SceneLoaded();
+    ForEachSystem([](System* sys) { sys->SceneLoaded(); });
     return true;
 }
 

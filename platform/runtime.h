@@ -215,6 +215,11 @@ private:
     RoutineScheduler routines_;
     TweenManager tweens_;
     std::vector<System*> systems_;
+    int walkingSystems_ = 0;
+    bool systemsUnsorted_ = false;
+    void SortSystems();
+    template <class F>
+    void ForEachSystem(F&& f);
     std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void(Hasher&)>> hashSources_;
     std::deque<std::function<void()>> frameHooks_;  // a deque: hooks added by a hook never move it

@@ -16,7 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless/script.h"
+#include "coins/coin_anim.h"
 #include "core/game_types.h"
+#include "core/resource_manager.h"
+#include "core/trigger_zone.h"
+#include "dinos/zombie_ai_controller.h"
+#include "stations/object_stack_controller.h"
 #include "platform/app.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
@@ -86,6 +91,52 @@ bool ParseNumber(const std::string& s, double& out) {
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
     return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+// The park's state: cash, career, pens with what they hold, live dinosaurs and
+// the pool coins now out.
+void AddParkState(nlohmann::ordered_json& d, Runtime& rt, Store& store) {
+    auto vec = [](glm::vec3 p) { return nlohmann::ordered_json::array({p.x, p.y, p.z}); };
+    ResourceManager* cash = ResourceManager::_instance.get();
+    d["cash"] = cash ? cash->startingCash : 0;
+    d["career"] = store.GetInt("CurrentCareerPP", 0);
+    nlohmann::ordered_json pens = nlohmann::ordered_json::array();
+    nlohmann::ordered_json dinos = nlohmann::ordered_json::array();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            if (!o->activeInHierarchy()) return;
+            if (auto* ai = o->GetComponent<ZombieAIController>()) {
+                auto* st = o->GetComponent<ObjectStackController>();
+                nlohmann::ordered_json e;
+                e["name"] = o->name();
+                e["kind"] = std::string(EnumName(st ? st->ObjectToModify.itemType : ItemTypes::None));
+                e["position"] = vec(o->position());
+                e["enemy"] = ai->isEnemyDino;
+                dinos.push_back(e);
+                return;
+            }
+            auto* st = o->GetComponent<ObjectStackController>();
+            if (!st || !st->buildingData) return;  // a pen is a station with a building record
+            GameObject* zone = o->Find("DropZone");
+            if (!zone)
+                for (GameObject* c : o->children())
+                    if (c->GetComponent<PopupDetailShower>()) {
+                        zone = c;
+                        break;
+                    }
+            nlohmann::ordered_json e;
+            e["name"] = o->name();
+            e["kind"] = std::string(EnumName(st->ObjectToModify.itemType));
+            e["count"] = st->ObjectToModify.currentStackCount + 1;
+            e["position"] = vec((zone ? zone : o)->position());
+            pens.push_back(e);
+        });
+    d["pens"] = pens;
+    d["dinos"] = dinos;
+    int coins = 0;
+    if (cash)
+        for (const auto& c : cash->coinStack) coins += c && c->gameObject()->activeSelf();
+    d["coins_active"] = coins;
 }
 }  // namespace
 
@@ -308,6 +359,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             t["capacity"] = inv ? inv->maxObjectsToStore : 0;
             d["truck"] = t;
         }
+        AddParkState(d, rt, *store);
         std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
         if (!out) {
             std::fprintf(stderr, "paddock: cannot write the dump to %s\n", dumpPath.c_str());

@@ -279,6 +279,7 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     pen->SetPosition({40, 0, 40});
     GameObject* collector = rt->CreateObject("Collector");
     collector->SetTag("coincollector");
+    collector->SetLayer(LayerMask::NameToLayer("CoinCollector"));  // the only layer pool coins meet
     collector->SetPosition({44, 1, 44});  // the coins land inside it, then fly to it
     auto* box = collector->AddComponent<BoxCollider>();
     box->isTrigger = true;
@@ -353,7 +354,9 @@ protected:
         GameObject* heap = rt->CreateObject("Heap", pileObj);
         heap->SetActive(false);
         for (int i = 0; i < coins; ++i) {
-            GameObject* c = rt->CreateObject("c" + std::to_string(i), heap);
+            std::string name = std::to_string(i);
+            name.insert(0, 1, 'c');  // not "c" + ...: GCC 12's -Wrestrict misfires on it at -O3
+            GameObject* c = rt->CreateObject(name, heap);
             c->SetActive(false);
             c->AddComponent<BoxCollider>()->SetEnabled(false);
             c->AddComponent<Rigidbody>()->isKinematic = true;

@@ -238,9 +238,11 @@ TEST(HeadlessSim, SaveDirRoundTripAndDeterminism) {
     std::filesystem::remove_all(dir);
     nlohmann::json a = RunAndDump({"--seconds", "2", "--save", dir.string()});
     EXPECT_EQ(a["frames"], 120);
-    EXPECT_EQ(a["scene"], "content/levels/startup.json");
-    EXPECT_EQ(a["store"], nlohmann::json::object());
-    EXPECT_EQ(a["events"].size(), 4u);
+    // The start-up scene hands over to the park after 1.3 s, whose cash manager
+    // stores the opening balance and career level.
+    EXPECT_EQ(a["scene"], "content/levels/park.json");
+    EXPECT_EQ(a["store"], nlohmann::json({{"CurrentCareerPP", 0}, {"CurrentCoinCollected", 0}}));
+    EXPECT_EQ(a["events"].size(), 5u);  // the four start-up services, then the park's analytics
     EXPECT_TRUE(std::filesystem::exists(dir / "events.jsonl"));
     {
         // A value stored by one run is there for the next.

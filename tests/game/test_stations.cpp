@@ -482,7 +482,18 @@ TEST_F(StationTest, PenTemplateUnloadsThroughItsDropZone) {
     GameObject* penObj = Instantiate(tpl, glm::vec3(0.f), glm::quat(1, 0, 0, 0));
     auto* pen = penObj->GetComponent<ObjectStackController>();
     ASSERT_TRUE(pen);
-    EXPECT_EQ(pen->ObjectToModify.stackedRawMaterials.size(), 6u);
+    EXPECT_EQ(pen->ObjectToModify.stackedRawMaterials.size(), 0u);  // a level adds the pen's places
+    EXPECT_EQ(penObj->Find("DropZone")->layer(), LayerMask::NameToLayer("PenZone"));
+    for (int i = 0; i < 6; ++i) {
+        GameObject* so = rt->CreateObject("Slot" + std::to_string(i), penObj);
+        auto* slot = so->AddComponent<StackSlot>();
+        for (ItemTypes k : {ItemTypes::Trex_Dino, ItemTypes::VelociRapters_Dino}) {
+            GameObject* m = rt->CreateObject(std::string(EnumName(k)), so);
+            m->SetActive(false);
+            slot->item.push_back({k, m});
+        }
+        pen->ObjectToModify.stackedRawMaterials.push_back(so);
+    }
     PlayerStackController* truck = Truck();
     rt->Frame();
     Load(truck, {ItemTypes::Trex_Dino, ItemTypes::VelociRapters_Dino});

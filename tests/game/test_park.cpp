@@ -1,0 +1,247 @@
+// The park level played end to end through the joystick: a catch, a delivery
+// and its coins; the tyrant biting the truck to death and the level coming
+// back; the level's content and the headless run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless/runner.h"
+#include "flow/service_startup.h"
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "tests/game/park_drive.h"
+
+namespace pd {
+namespace {
+
+constexpr int kSecond = 60;  // frames
+constexpr const char* kPark = "content/levels/park.json";
+
+class ParkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSocialForTests();
+        services = MakeMemoryServices([] { return 0.0; });
+        app.store = &store;
+        app.services = &services;
+        SetApp(&app);
+    }
+    void TearDown() override {
+        rt.reset();
+        SetApp(nullptr);
+    }
+    // A fresh app run on the same store.
+    void Open() {
+        rt.reset();
+        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+        // The input system is made before the scene: made by the stick during the
+        // scene's load it joins the runtime's system list while that list is
+        // being walked (see the report of the park work).
+        Input::Get();
+        rt->AddFrameHook([this] { services.Pump(); });
+        rt->AddFrameHook([this] {
+            if (driving) player.Drive(*rt);
+        });
+        std::string err;
+        ASSERT_TRUE(rt->LoadSceneNow(std::string(kPark), &err)) << err;
+    }
+    PlayerController* Truck() { return rt->FindObjectOfType<PlayerController>(); }
+    ObjectStackController* PenOf(ItemTypes kind) {
+        ObjectStackController* found = nullptr;
+        rt->activeScene()->ForEach([&](GameObject* o) {
+            auto* st = o->GetComponent<ObjectStackController>();
+            if (!found && st && st->buildingData && st->ObjectToModify.itemType == kind) found = st;
+        });
+        return found;
+    }
+    int Held() {
+        int n = 0;
+        rt->activeScene()->ForEach([&](GameObject* o) {
+            auto* st = o->GetComponent<ObjectStackController>();
+            if (st && st->buildingData) n += st->ObjectToModify.currentStackCount + 1;
+        });
+        return n;
+    }
+    int CoinsOut() {
+        int n = 0;
+        for (const auto& c : ResourceManager::_instance->coinStack) n += c->gameObject()->activeSelf();
+        return n;
+    }
+    bool Sent(const std::string& prefix) const {
+        return std::any_of(app.eventsSent.begin(), app.eventsSent.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    }
+    GameObject* Enemy() {
+        GameObject* found = nullptr;
+        rt->activeScene()->ForEach([&](GameObject* o) {
+            auto* ai = o->GetComponent<ZombieAIController>();
+            if (!found && ai && ai->isEnemyDino && o->activeInHierarchy()) found = o;
+        });
+        return found;
+    }
+
+    MemoryStore store;
+    Services services;
+    AppServices app;
+    std::unique_ptr<Runtime> rt;
+    park::ParkPlayer player;
+    bool driving = false;
+};
+
+TEST(ParkDrive, SteersTowardTheTargetAndRestsOnArrival) {
+    const glm::vec3 at(0.f, 0.f, 0.f);
+    EXPECT_EQ(park::SteerTo(at, {0.f, 0.f, 10.f}), glm::vec2(0.f, 1.f));   // stick up is +Z
+    EXPECT_EQ(park::SteerTo(at, {-10.f, 0.f, 0.f}), glm::vec2(-1.f, 0.f));
+    EXPECT_NEAR(glm::length(park::SteerTo(at, {1.5f, 0.f, 0.f})), 0.5f, 1e-5f);  // easing off
+    EXPECT_GT(glm::length(park::SteerTo(at, {0.6f, 0.f, 0.f})), 0.1f);          // never below the dead band
+    EXPECT_EQ(park::SteerTo(at, {0.3f, 0.f, 0.f}), glm::vec2(0.f));
+    // Into a field through the gap in its south fence, and out the same way.
+    const glm::vec3 field(0.f, 0.f, 20.f);
+    EXPECT_EQ(park::ThroughGap({-4.f, 0.f, 6.f}, {3.f, 0.f, 22.f}, field), glm::vec3(0.f, 0.f, 12.f));
+    EXPECT_EQ(park::ThroughGap({0.5f, 0.f, 12.f}, {3.f, 0.f, 22.f}, field), glm::vec3(0.f, 0.f, 16.5f));
+    EXPECT_EQ(park::ThroughGap({3.f, 0.f, 22.f}, {-3.5f, 0.f, 1.5f}, field), glm::vec3(0.f, 0.f, 16.f));
+    EXPECT_EQ(park::ThroughGap({0.f, 0.f, 16.f}, {-3.5f, 0.f, 1.5f}, field), glm::vec3(0.f, 0.f, 11.5f));
+    EXPECT_EQ(park::ThroughGap({0.f, 0.f, 6.f}, {-3.5f, 0.f, 1.5f}, field), glm::vec3(-3.5f, 0.f, 1.5f));
+}
+
+TEST_F(ParkTest, CatchDeliverAndCollectThroughTheStickAlone) {
+    Open();
+    ASSERT_EQ(ResourceManager::_instance->startingCash, 0);
+    driving = true;
+    int frames = 0;
+    ItemTypes caught = ItemTypes::None;
+    auto done = [&] {
+        PlayerStackController* inv = Truck()->playerStackController.get();
+        if (caught == ItemTypes::None)
+            for (const auto& [kind, count] : inv->itemsinStack)
+                if (count > 0) caught = kind;
+        return ResourceManager::_instance->startingCash >= 5 && CoinsOut() == 0 && inv->totalObjectsStored == 0;
+    };
+    while (!done() && frames < 120 * kSecond) {
+        rt->Frame();
+        ++frames;
+    }
+    driving = false;
+    ASSERT_NE(caught, ItemTypes::None) << "no catch";
+    PlayerController* truck = Truck();
+    EXPECT_EQ(truck->playerStackController->totalObjectsStored, 0);
+    ObjectStackController* pen = PenOf(caught);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 0) << "the pen holds one dinosaur";
+    EXPECT_EQ(Held(), 1);
+    EXPECT_EQ(ResourceManager::_instance->startingCash, 5);
+    EXPECT_EQ(store.GetInt("CurrentCoinCollected", -1), 5);
+    EXPECT_TRUE(Sent("ObjectPicked:Dino "));
+    EXPECT_TRUE(Sent("ObjectDroped:" + pen->gameObject()->name()));
+
+    // The next app run starts from the stored cash.
+    Open();
+    rt->Frame();
+    EXPECT_EQ(ResourceManager::_instance->startingCash, 5);
+    EXPECT_EQ(ResourceManager::_instance->cashText->text, "5");
+    EXPECT_EQ(Held(), 0) << "pens start every scene empty";
+}
+
+TEST_F(ParkTest, TheTyrantBitesEveryTwoSecondsUntilTheTruckDiesAndTheParkComesBack) {
+    store.SetInt("CurrentCoinCollected", 37);
+    Open();
+    // A truck coming back full cannot lasso the tyrant; it waits in the tyrant's ground.
+    rt->Frame();  // the truck takes its capacity from its record at its start
+    PlayerController* truck = Truck();
+    for (int i = 0; i < truck->playerStackController->maxObjectsToStore; ++i)
+        truck->playerStackController->AddObjects(ItemTypes::VelociRapters_Dino);
+    truck->gameObject()->SetPosition({0.f, 0.f, 58.f});
+    GameObject* healthBar = rt->Find("HUD/HealthBar");
+    ASSERT_NE(healthBar, nullptr);
+    EXPECT_FALSE(healthBar->activeSelf());
+
+    int frames = 0;
+    while (!Enemy() && frames < 301 * kSecond) {
+        rt->Frame();
+        ++frames;
+    }
+    ASSERT_NE(Enemy(), nullptr);
+    EXPECT_GE(frames, 299 * kSecond);
+    EXPECT_TRUE(healthBar->activeSelf());
+
+    // Health drops 10 a bite, a bite every 2 s, until the truck dies once.
+    std::vector<int> bites;  // frames of the drops
+    int last = truck->currentHealth, deaths = 0;
+    Ref<PlayerController> dead;
+    const int reloadsBefore = rt->reloads();
+    for (int f = 0; f < 40 * kSecond && rt->reloads() == reloadsBefore; ++f) {
+        rt->Frame();
+        PlayerController* t = Truck();
+        if (!t) continue;
+        if (t->currentHealth < last) {
+            EXPECT_EQ(last - t->currentHealth, 10);
+            bites.push_back(f);
+        }
+        last = t->currentHealth;
+        if (t->dead() && dead.get() != t) {
+            dead = t;
+            ++deaths;
+        }
+    }
+    EXPECT_FALSE(Sent("ObjectPicked:")) << "a full truck never lassoes the tyrant";
+    ASSERT_EQ(bites.size(), 10u);
+    for (size_t i = 1; i < bites.size(); ++i) EXPECT_NEAR(bites[i] - bites[i - 1], 2 * kSecond, 1) << i;
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(rt->reloads(), reloadsBefore + 1);
+    rt->Frames(5 * kSecond);
+    EXPECT_EQ(rt->reloads(), reloadsBefore + 1) << "one reload";
+    ASSERT_NE(Truck(), nullptr);
+    EXPECT_EQ(Truck()->currentHealth, 100);
+    EXPECT_EQ(Enemy(), nullptr) << "the tyrant's clock starts over";
+    EXPECT_EQ(ResourceManager::_instance->startingCash, 37);
+    EXPECT_EQ(store.GetInt("CurrentCoinCollected", -1), 37);
+}
+
+TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
+    LogCapture log;
+    Open();
+    rt->Frames(3 * kSecond);
+    for (const auto& line : log.lines) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+    int roaming = 0;
+    rt->activeScene()->ForEach([&](GameObject* o) {
+        if (auto* ai = o->GetComponent<ZombieAIController>()) roaming += !ai->isEnemyDino && o->activeInHierarchy();
+    });
+    EXPECT_EQ(roaming, 18);
+    for (ItemTypes k : {ItemTypes::VelociRapters_Dino, ItemTypes::Apatosaurus_Dino, ItemTypes::Parasaurolophus_Dino,
+                        ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino, ItemTypes::Triceratops_Dino}) {
+        ObjectStackController* pen = PenOf(k);
+        ASSERT_NE(pen, nullptr) << EnumName(k);
+        EXPECT_EQ(pen->ObjectToModify.maxStack, 4);
+        EXPECT_EQ(pen->ObjectToModify.stackedRawMaterials.size(), 6u);
+    }
+    EXPECT_EQ(ResourceManager::_instance->coinStack.size(), 40u);
+    EXPECT_EQ(CoinsOut(), 0);
+}
+
+TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
+    ResetSocialForTests();
+    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-dump.json").string();
+    ASSERT_EQ(app::RunSim({"--level", kPark, "--seconds", "30", "--dump", out}, false), 0);
+    std::ifstream in(out);
+    nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(d.is_discarded());
+    EXPECT_EQ(d["frames"], 1800);
+    EXPECT_EQ(d["cash"], 0);
+    EXPECT_EQ(d["career"], 0);
+    ASSERT_EQ(d["pens"].size(), 6u);
+    EXPECT_EQ(d["pens"][0]["count"], 0);
+    EXPECT_EQ(d["pens"][0]["position"].size(), 3u);
+    EXPECT_EQ(d["dinos"].size(), 18u);
+    EXPECT_EQ(d["dinos"][0]["enemy"], false);
+    EXPECT_EQ(d["coins_active"], 0);
+}
+
+}  // namespace
+}  // namespace pd
