@@ -32,7 +32,11 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "coins/coin_anim.h"
+#include "dinos/zombie_ai_controller.h"
 #include "player/player_controller.h"
+#include "player/player_stack_controller.h"
+#include "stations/object_stack_controller.h"
 
 // clang-format off
 EM_JS(void, pd_web_vibrate, (int ms), {
@@ -223,11 +227,56 @@ struct Game {
                 glm::vec3 s = cam->WorldToScreenPoint(p);
                 t["screen"] = {s.x / pixelRatio, s.y / pixelRatio};  // CSS pixels
             }
+            if (PlayerStackController* inv = truck->playerStackController.get()) {
+                nlohmann::ordered_json carried = nlohmann::ordered_json::object();
+                for (const auto& [kind, count] : inv->itemsinStack)
+                    if (count > 0) carried[std::string(EnumName(kind))] = count;
+                t["carried"] = carried;
+                t["load"] = inv->totalObjectsStored;
+            }
+            t["dead"] = truck->dead();
             d["truck"] = t;
         } else {
             d["truck"] = nullptr;
         }
+        d["world"] = World();
         return d.dump();
+    }
+
+    // Where things are, for a test that plays by touch: roaming dinosaurs
+    // (and the one lassoing the truck), pens with their drop zones and room,
+    // coins lying ready, and the fields' centres. Read only.
+    nlohmann::ordered_json World() const {
+        nlohmann::ordered_json w;
+        auto xz = [](glm::vec3 p) { return nlohmann::ordered_json::array({p.x, p.z}); };
+        nlohmann::ordered_json dinos = nlohmann::ordered_json::array(), pens = nlohmann::ordered_json::array();
+        if (rt->activeScene())
+            rt->activeScene()->ForEach([&](GameObject* o) {
+                if (!o->activeInHierarchy()) return;
+                auto* st = o->GetComponent<ObjectStackController>();
+                if (!st) return;
+                const std::string kind(EnumName(st->ObjectToModify.itemType));
+                if (st->buildingData) {
+                    GameObject* zone = o->Find("DropZone");
+                    pens.push_back({{"kind", kind}, {"at", xz((zone ? zone : o)->position())},
+                                    {"room", st->ObjectToModify.CanAddMoreObjects()}});
+                    return;
+                }
+                auto* ai = o->GetComponent<ZombieAIController>();
+                if (!ai || !ai->enabled() || ai->isEnemyDino) return;
+                dinos.push_back({{"kind", kind}, {"at", xz(o->position())}, {"lassoing", !st->points.empty()}});
+            });
+        nlohmann::ordered_json coins = nlohmann::ordered_json::array(), fields = nlohmann::ordered_json::array();
+        if (ResourceManager* cash = ResourceManager::_instance.get())
+            for (const auto& c : cash->coinStack)
+                if (c && c->gameObject()->activeSelf() && !c->canMove) coins.push_back(xz(c->gameObject()->position()));
+        if (GameObject* f = rt->Find("Fields"))
+            for (GameObject* c : f->children()) fields.push_back(xz(c->position()));
+        w["dinos"] = dinos;
+        w["pens"] = pens;
+        w["coins"] = coins;
+        w["fields"] = fields;
+        return w;
     }
 };
 

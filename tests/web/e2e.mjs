@@ -7,9 +7,10 @@
 //   drive    (default) first frame, a joystick drag moves the truck the drag's
 //            way, a hidden page pauses, a screenshot that is not blank, no
 //            console errors
-//   cash     earn cash in the park by touch, reload, the cash is still there;
-//            exits 77 (skipped) while content/levels/park.json does not exist
-//   measure  frames per second over S seconds (default 5); prints one line
+//   cash     earn cash in the park by touch (a catch, a delivery, its coins),
+//            reload, the cash is still there; exits 77 (skipped) when
+//            content/levels/park.json does not exist
+//   measure  frames per second in the park over S seconds (default 5); prints one line
 //
 // Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
 // Waits have generous limits only to end a hung run; nothing asserts on time.
@@ -99,6 +100,52 @@ function pngColours(buf) {
   return { width, height, colours: colours.size };
 }
 
+// The stick a player would hold in the park, from the state hook's world:
+// empty, over any coins lying about, else to the dinosaur lassoing the truck,
+// else to the nearest roaming one whose pen has room, waiting beside it for
+// the catch; loaded, to the pen of what it carries, turning away from another
+// dinosaur that starts lassoing it. Fields are 12 x 12 with a gap in the middle
+// of the south fence, which the route goes through. Stick up is world +z.
+function parkStick(s) {
+  const at = [s.truck.position[0], s.truck.position[2]];
+  const w = s.world;
+  const steer = (t, arrive) => {
+    const dx = t[0] - at[0], dz = t[1] - at[1], len = Math.hypot(dx, dz);
+    if (len < arrive) return [0, 0];
+    const k = Math.min(1, Math.max(0.3, len / 3)) / len;
+    return [dx * k, dz * k];
+  };
+  const inside = (p, f) => Math.abs(p[0] - f[0]) < 6 && Math.abs(p[1] - f[1]) < 6;
+  const route = (t) => {
+    for (const f of w.fields) {
+      const isIn = inside(at, f), wantIn = inside(t, f);
+      if (isIn === wantIn) continue;
+      const gapZ = f[1] - 6, lined = Math.abs(at[0] - f[0]) < 1.2;
+      if (wantIn) return lined ? [f[0], gapZ + 2.5] : [f[0], gapZ - 2];
+      return lined ? [f[0], gapZ - 2.5] : [f[0], gapZ + 2];
+    }
+    return t;
+  };
+  const dist = (p) => Math.hypot(p[0] - at[0], p[1] - at[1]);
+  const nearest = (list) => list.reduce((best, p) => (!best || dist(p.at || p) < dist(best.at || best) ? p : best), null);
+  const holder = w.dinos.find((d) => d.lassoing);
+  if (s.truck.load === 0) {
+    const coin = nearest(w.coins);
+    if (coin) return steer(route(coin), 0.2);
+    const room = new Set(w.pens.filter((p) => p.room).map((p) => p.kind));
+    const dino = holder || nearest(w.dinos.filter((d) => room.has(d.kind)));
+    if (!dino) return [0, 0];
+    const via = route(dino.at);
+    return steer(via, via === dino.at ? 1.5 : 0.5);
+  }
+  if (holder) {
+    const dx = at[0] - holder.at[0], dz = at[1] - holder.at[1], len = Math.hypot(dx, dz);
+    return len > 1e-4 ? [dx / len, dz / len] : [0, -1];
+  }
+  const pen = w.pens.find((p) => s.truck.carried[p.kind] > 0);
+  return pen ? steer(route(pen.at), 0.4) : [0, 0];
+}
+
 async function main() {
   const args = process.argv.slice(2);
   const buildDir = args[0];
@@ -141,8 +188,10 @@ async function main() {
     page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
     page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
     const state = () => page.evaluate(() => Module.paddockState());
+    // drive plays the small test level; cash and measure the park (the default).
+    const url = mode === 'drive' ? `${base}?level=content/levels/test_drive.json` : base;
     const open = async () => {
-      await page.goto(base, { waitUntil: 'load' });
+      await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction(() => {
         const s = window.Module && Module.paddockState && Module.paddockState();
         return s && s.drawn >= 1 && s.frames >= 1;
@@ -238,10 +287,51 @@ async function main() {
       if ((await state()).haptics.on) fail('haptics switched off in the settings came back on after a reload');
       console.log('e2e: settings: haptics on by default, off survives a reload');
     } else if (mode === 'cash') {
-      // Play by touch until a catch, a delivery and picked-up coins raise the cash.
+      // Play the park by touch, as a player would: drive to a dinosaur and wait
+      // for the lasso, take it to its pen, drive over the coins it pays.
       const s0 = await state();
-      if (s0.cash === null) fail('the park has no cash manager');
-      fail('the park level exists now: write its route (catch, delivery, coins) here');
+      if (s0.level !== 'content/levels/park.json') fail(`the page opened ${s0.level}, not the park`);
+      if (s0.cash !== 0) fail(`a fresh browser starts with ${s0.cash} cash`);
+      const C = [195, 640];  // where the thumb lands, in the joystick's lower two thirds
+      await touch('touchStart', C[0], C[1]);
+      await touch('touchMove', C[0], C[1] - 10);
+      await page.waitForFunction(() => Module.paddockState().truck.stickHeld, null, { polling: 20 });
+      const m = Math.hypot(...(await state()).truck.stick);
+      if (!(m > 0.01 && m < 1)) fail(`a 10 px drag gave a stick of ${m}`);
+      const full = 10 / m;  // CSS pixels for full deflection
+      await touch('touchEnd', C[0], C[1] - 10);
+      let down = false, caught = null, delivered = false, peakLoad = 0, s = await state();
+      const budget = s.time + 240;  // game seconds: a hung run ends, it is not a deadline
+      const finished = (st) => caught && delivered && st.cash >= 5 && st.world.coins.length === 0 && st.truck.load === 0;
+      while (!finished(s)) {
+        if (s.time > budget) fail(`no catch, delivery and coins in 240 s of play (caught ${caught}, delivered ${delivered}, cash ${s.cash})`);
+        if (s.truck.dead) fail('the truck died while playing for cash');
+        if (s.truck.load > 0 && !caught) caught = Object.keys(s.truck.carried)[0];
+        if (peakLoad > 0 && s.truck.load === 0) delivered = true;
+        peakLoad = Math.max(peakLoad, s.truck.load);
+        const [sx, sy] = parkStick(s);
+        const len = Math.hypot(sx, sy);
+        if (len === 0) {
+          if (down) await touch('touchEnd', C[0], C[1]);
+          down = false;
+        } else {
+          if (!down) await touch('touchStart', C[0], C[1]);
+          down = true;
+          await touch('touchMove', C[0] + sx * full, C[1] - sy * full);  // screen y is down, stick y up
+        }
+        await page.waitForFunction((f) => Module.paddockState().frames > f, s.frames, { polling: 'raf' });
+        s = await state();
+      }
+      if (down) await touch('touchEnd', C[0], C[1]);
+      const earned = s.cash;
+      console.log(`e2e: cash: caught a ${caught}, delivered it, collected ${earned} cash in ${(s.time - s0.time).toFixed(1)} s of play`);
+      if (s.store.CurrentCoinCollected !== earned) fail(`the store holds ${s.store.CurrentCoinCollected}, the cash is ${earned}`);
+      const item = await page.evaluate(() => localStorage.getItem('paddock:CurrentCoinCollected'));
+      if (item !== `i:${earned}`) fail(`localStorage holds ${item}`);
+      await open();
+      const back = await state();
+      if (back.cash !== earned) fail(`after a reload the cash is ${back.cash}, not ${earned}`);
+      console.log(`e2e: cash: ${back.cash} after a reload`);
     } else if (mode === 'measure') {
       const seconds = Number(opt('--seconds', '5'));
       const a = await state();
