@@ -76,9 +76,10 @@ inline SceneOutcome RunSceneInput(const std::filesystem::path& root, const uint8
         case 0: WriteFile(scene, rest, restSize); break;
         case 1:
             WriteFile(c / "templates/Fuzzed.json", rest, restSize);
-            WriteFile(scene, R"({"objects": [{"template": "Fuzzed"},
-              {"name": "Second", "template": "Fuzzed", "position": [1, 0, 0],
-               "components": [{"type": "BoxCollider", "size": [2, 2, 2]}], "children": [{"template": "Crate"}]}]})");
+            WriteFile(scene, R"({"objects": [
+              {"name": "First", "template": "Fuzzed", "position": [1, 0, 0],
+               "components": [{"type": "BoxCollider", "size": [2, 2, 2]}], "children": [{"template": "Crate"}]},
+              {"template": "Fuzzed"}]})");
             break;
         case 2:
             WriteFile(c / "assets/Fuzzed.json", rest, restSize);
