@@ -1,18 +1,228 @@
 #include "core/resource_manager.h"
 
+#include "coins/coin_anim.h"
+#include "core/level_manager.h"
+#include "core/save_keys.h"
+#include "platform/app.h"
+#include "platform/haptics.h"
+#include "platform/log.h"
+#include "platform/physics_components.h"
+#include "platform/runtime.h"
+#include "platform/text_format.h"
+#include "platform/tween.h"
 #include "platform/types.h"
+#include "platform/ui.h"
+#include "tutorial/tut_manager.h"
 
 namespace pd {
 
 Ref<ResourceManager> ResourceManager::_instance;
 
+namespace {
+
+// Through the level's store wrapper when there is one; the store itself otherwise.
+int LoadInt(const std::string& key) {
+    if (LevelManager* lm = LevelManager::instance.get()) return lm->GetInt(key);
+    return App().store ? App().store->GetInt(key, -1) : -1;
+}
+void SaveInt(const std::string& key, int value) {
+    if (LevelManager* lm = LevelManager::instance.get()) return lm->SaveInt(key, value);
+    if (App().store) App().store->SetInt(key, value);
+}
+
+// Cash tours: the balance each needs, and the value its key holds once it has run.
+struct CashTourKey {
+    int threshold;
+    const char* key;
+    int done;
+};
+constexpr CashTourKey kCashTours[] = {
+    {100, keys::kTutorial1, 1},
+    {400, keys::kTutorial2, 2},
+    {600, keys::kTutorial3, 3},
+    {800, keys::kTutorial4, 4},
+};
+
+}  // namespace
+
 void ResourceManager::Awake() {
     if (!_instance) _instance = this;
 }
 
+void ResourceManager::Start() {
+    if (LoadInt(CurrentCareerPP) <= 0) SaveInt(CurrentCareerPP, 0);
+    if (LoadInt(CurrentCoinCollected) <= 0) SaveInt(CurrentCoinCollected, 0);
+    startingCash = LoadInt(CurrentCoinCollected);
+    storedCash_ = startingCash;
+    CareerLevelCash = LoadInt(CareerLevelCashPP);
+    CareerLevelUpdate();
+    CareerLevelCheck(CareerLevelCash);
+    UpdateText(startingCash);
+    SpawnCoins(initialPool);
+}
+
+void ResourceManager::LateUpdate() {
+    if (startingCash != storedCash_) StoreBalance();
+}
+
+void ResourceManager::StoreBalance() {
+    SaveInt(CurrentCoinCollected, startingCash);
+    storedCash_ = startingCash;
+}
+
+void ResourceManager::AddCash(int amount) {
+    startingCash += amount;
+    CareerLevelCash += amount;
+    StoreBalance();
+    SaveInt(CareerLevelCashPP, CareerLevelCash);
+    UpdateText(startingCash);
+    CareerLevelUpdate();
+    CareerLevelCheck(CareerLevelCash);
+    OnResourceAdded.Invoke();
+    StartCashTours();
+}
+
+void ResourceManager::ChargeCash(int amount) { SetCash(startingCash - amount); }
+
+void ResourceManager::SetCash(int balance) {
+    startingCash = balance;
+    StoreBalance();
+    UpdateText(startingCash);
+}
+
+void ResourceManager::StartCashTours() {
+    TutManager* tm = TutManager::instance.get();
+    for (size_t n = 0; n < std::size(kCashTours); ++n) {
+        const CashTourKey& t = kCashTours[n];
+        if (startingCash < t.threshold) break;
+        if (LoadInt(t.key) == t.done) continue;
+        // A tour already under way is not started twice; it stores its key when done.
+        if (!tm || tours_[n].IsRunning()) continue;
+        tours_[n] = StartCoroutine(CashTour(*tm, static_cast<int>(n)));
+    }
+}
+
+Routine ResourceManager::CashTour(TutManager& tours, int n) {
+    switch (n) {
+        case 0: return tours.FirstTutorial();
+        case 1: return tours.SecondTutorial();
+        case 2: return tours.ThirdTutorial();
+        default: return tours.FourthTutorial();
+    }
+}
+
+void ResourceManager::UpdateText(int newValue) {
+    // "N0" is the only format the game uses.
+    if (Text* t = cashText.get()) t->text = FormatN0(static_cast<long long>(newValue));
+}
+
+void ResourceManager::CareerLevelUpdate() {
+    const int level = LoadInt(CurrentCareerPP);
+    const int cash = startingCash;
+    // One step per call: a big gain climbs one level now and one at the next gain.
+    if (cash >= 100 && level <= 0) SaveInt(CurrentCareerPP, 1);
+    else if (cash >= 400 && level == 1) SaveInt(CurrentCareerPP, 2);
+    else if (cash >= 600 && level == 2) SaveInt(CurrentCareerPP, 3);
+    else if (cash >= 800 && level == 3) SaveInt(CurrentCareerPP, 4);
+    if (Text* t = CareerLevelText.get()) t->text = std::to_string(LoadInt(CurrentCareerPP));
+}
+
+void ResourceManager::CareerLevelCheck(int cash) {
+    const int level = LoadInt(CurrentCareerPP);
+    if (level <= 0) CareerLimit = 200;
+    else if (level == 1) CareerLimit = 400;
+    else if (level == 2) CareerLimit = 600;
+    else CareerLimit = 800;  // the top level keeps the last bar size
+    Image* bar = CareerUIImage.get();
+    if (!bar) return;
+    if (bar->fillAmount > 0.98f) {
+        bar->SetFillAmount(0.f);
+        CareerLevelCash = 0;  // stored with the next gain
+    }
+    // The value passed in, so the call that resets the bar still shows it full.
+    bar->SetFillAmount(static_cast<float>(cash) / static_cast<float>(CareerLimit));
+}
+
+void ResourceManager::SpawnCoins(int /*amount*/) {
+    GameObject* prefab = coinPrefab.get();
+    if (!prefab) return;
+    // The pool only ever grows to initialPool; its coins are reused, never destroyed.
+    while (static_cast<int>(coinStack.size()) < initialPool) {
+        GameObject* coin = RT().Instantiate(prefab, gameObject()->position(), glm::quat(1, 0, 0, 0));
+        if (!coin) return;
+        coin->SetActive(false);
+        CoinAnim* anim = coin->GetComponent<CoinAnim>();
+        if (!anim) {
+            log::Error("coinPrefab has no CoinAnim");
+            return;
+        }
+        coinStack.push_back(anim);
+    }
+}
+
+CoinAnim* ResourceManager::GetAvailableCoinFromPool() {
+    for (const auto& ref : coinStack) {
+        CoinAnim* coin = ref.get();
+        if (!coin || coin->gameObject()->activeSelf()) continue;
+        coin->gameObject()->SetLocalScale(glm::vec3(1.f));
+        return coin;
+    }
+    return nullptr;
+}
+
+void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, int /*earnings*/) {
+    log::Info("Coin===================" + std::to_string(count));
+    if (!targetTransform) return;
+    StartCoroutine(CoinBurst(targetTransform->position(), count));
+}
+
+Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
+    std::vector<Ref<CoinAnim>> launched;
+    for (int i = 0; i < count; ++i) {
+        CoinAnim* coin = GetAvailableCoinFromPool();
+        // Every coin is out: the burst is cut short, without the closing pulses.
+        if (!coin) co_return;
+        GameObject* go = coin->gameObject();
+        log::Info(go->name() + "======================= " + std::to_string(i));
+        go->SetLocalScale(glm::vec3(5.f));
+        go->SetPosition(around + glm::vec3(1.f));
+        go->SetLocalEulerAngles({20.f, 40.f, 0.f});
+        go->SetActive(true);
+        const glm::vec3 r = GameRandom().InsideUnitSphere();
+        const float power = GameRandom().Range(2.f, 3.f);
+        DoJump(go, {around.x + 1.f + 3.f * r.x, around.y + 1.f, around.z + 1.f + 3.f * r.z}, power, 2, 0.5f);
+        if (BoxCollider* col = coin->Trigger()) col->SetEnabled(true);
+        launched.push_back(coin);
+        co_await Wait(0.1f);
+    }
+    co_await Wait(0.5f);
+    const std::string size = std::to_string(launched.size());
+    for (size_t k = 0; k < launched.size(); ++k) {
+        log::Info("Coins" + size);
+        haptics::Light();
+    }
+    log::Info("After Coins" + size);
+}
+
 PD_COMPONENT(ResourceManager, Behaviour) {
     t.Field("startingCash", &ResourceManager::startingCash);
+    t.Field("cashText", &ResourceManager::cashText);
+    t.Field("CareerUIImage", &ResourceManager::CareerUIImage);
+    t.Field("CareerLevelText", &ResourceManager::CareerLevelText);
+    t.Field("coinStack", &ResourceManager::coinStack);
+    t.Field("coinPrefab", &ResourceManager::coinPrefab);
+    t.Field("initialPool", &ResourceManager::initialPool);
+    t.Field("NumberFormat", &ResourceManager::NumberFormat);
+    t.Field("OnResourceAdded", &ResourceManager::OnResourceAdded);
+    t.Field("coinimage", &ResourceManager::coinimage);
     t.Field("infoPanel", &ResourceManager::infoPanel);
+    t.Op("AddCash", &ResourceManager::AddCash);
+    t.Op("ChargeCash", &ResourceManager::ChargeCash);
+    t.Op("SetCash", &ResourceManager::SetCash);
+    t.Op("UpdateText", &ResourceManager::UpdateText);
+    t.Op("CareerLevelUpdate", &ResourceManager::CareerLevelUpdate);
+    t.Op("CareerLevelCheck", &ResourceManager::CareerLevelCheck);
+    t.Op("SpawnCoins", &ResourceManager::SpawnCoins);
 }
 
 }  // namespace pd

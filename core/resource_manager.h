@@ -1,17 +1,89 @@
-// The cash manager. Cash, the career bar and the coin pool come with the
-// catch-and-deliver loop; for now it only holds the balance others read.
+// The cash manager: the balance and its label, the career level that rises
+// with the balance, the career bar, and the pool of coins that stations throw
+// out for the truck to collect. One per level scene.
+//
+// Every change of the balance is stored at once, spending included, so a
+// death reload or a restart never gives back what a purchase took.
 #pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/event.h"
 #include "platform/object.h"
+#include "platform/routine.h"
 
 namespace pd {
 
+class CoinAnim;
+class Image;
+class Text;
+class TutManager;
+
 class ResourceManager : public Behaviour {
 public:
-    static Ref<ResourceManager> _instance;
-    int startingCash = 0;
-    Ref<GameObject> infoPanel;
+    static Ref<ResourceManager> _instance;  // the first one created while none is live
+
+    int startingCash = 0;                // the balance (loaded at scene start)
+    Ref<Text> cashText;                  // shows the balance
+    Ref<Image> CareerUIImage;            // career bar, fill 0..1
+    Ref<Text> CareerLevelText;           // the career level number
+    std::vector<Ref<CoinAnim>> coinStack;  // the coin pool, built at scene start
+    Ref<GameObject> coinPrefab;          // template of a pool coin
+    int initialPool = 0;                 // coins in the pool
+    std::string NumberFormat = "N0";     // balance label format
+    Event<> OnResourceAdded;             // after every gain
+    Ref<GameObject> coinimage;           // coin icon of the cash display (pad coins start there)
+    Ref<GameObject> infoPanel;           // first child holds a Text
+    const std::string CurrentCareerPP = "CurrentCareerPP";
+    const std::string CurrentCoinCollected = "CurrentCoinCollected";
+    const std::string CareerLevelCashPP = "CareerLevelCash";
 
     void Awake() override;
+    void Start() override;
+    // A balance written straight into startingCash is stored by the end of the frame.
+    void LateUpdate() override;
+
+    // A gain: stored, label, career, OnResourceAdded, cash tours.
+    void AddCash(int amount);
+    // Spending: the balance drops (it may go below zero), is stored and shown.
+    void ChargeCash(int amount);
+    // Sets the balance outright, stores and shows it; no career change, no event.
+    void SetCash(int balance);
+    bool HasRequiredCash(int amount) const { return startingCash >= amount; }
+    void UpdateText(int newValue);
+    void CareerLevelUpdate();
+    void CareerLevelCheck(int cash);
+
+    // Fills the pool up to initialPool coins; `amount` is not used.
+    void SpawnCoins(int amount);
+    // The first hidden pool coin, its scale reset; none when all are out.
+    CoinAnim* GetAvailableCoinFromPool();
+    // Throws `count` coins around the target; each pays 1 when collected
+    // (`earnings` is not used).
+    void StartCoinEffect(GameObject* targetTransform, int count, int earnings);
+
+    // For the HUD and tests.
+    int careerLevelCash() const { return CareerLevelCash; }
+    int careerLimit() const { return CareerLimit; }
+    // The cash tour routine started for threshold n (0..3), if any.
+    RoutineHandle tourRoutine(int n) const { return tours_[static_cast<size_t>(n)]; }
+
+protected:
+    // The cash tour for threshold n (0..3): the tour manager's numbered tours.
+    virtual Routine CashTour(TutManager& tours, int n);
+
+private:
+    Routine CoinBurst(glm::vec3 around, int count);
+    void StoreBalance();
+    void StartCashTours();
+
+    int CareerLevelCash = 0;
+    int CareerLimit = 0;
+    int storedCash_ = 0;  // the balance as last stored
+    std::array<RoutineHandle, 4> tours_{};
 };
 
 }  // namespace pd

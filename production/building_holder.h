@@ -1,15 +1,11 @@
-// An unlock pad and the building record it sells. Payments and unlocking come
-// with the pads; for now the pad only names its record's price.
+// An unlock pad. Payments and unlocking come with the pads; for now the pad
+// only names its building record.
 #pragma once
 #include "platform/object.h"
 #include "platform/types.h"
+#include "production/building_data.h"
 
 namespace pd {
-
-class BuildingData : public Asset {
-public:
-    int baseUpgradePrice = 0;
-};
 
 class BuildingHolder : public Behaviour {
 public:

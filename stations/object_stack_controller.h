@@ -1,12 +1,129 @@
-// A holding station: the catchable dinosaur's own one-item station, and the pen.
+// A holding station: a pile of one kind of item with two sides that trigger
+// zones feed. The pick side hands one item to a visitor; it is how dinosaurs
+// are caught (every catchable dinosaur carries its own station), and how
+// customers and staff take items. The drop side is the pen: carried dinosaurs
+// are unloaded into its species slots and each one placed pays coins.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "core/game_types.h"
+#include "core/required_items.h"
+#include "platform/event.h"
 #include "platform/object.h"
+#include "platform/physics_components.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "production/building_data.h"
+#include "stations/line_renderer_controller.h"
 
 namespace pd {
 
+class PlayerStackController;
+class StaffController;
+
+// One timed routine per visitor. Storing a new one for a visitor stops the
+// routine already running for it, so a visitor that has left is never served
+// by a routine nobody can stop any more. A copy starts empty: routines belong
+// to the station that started them.
+class VisitorRoutineMap {
+public:
+    VisitorRoutineMap() = default;
+    VisitorRoutineMap(const VisitorRoutineMap&) {}
+    VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
+
+    void Replace(const GameObject* visitor, RoutineHandle handle);
+    // Stops and forgets the visitor's routine; false when there was none.
+    bool StopAndRemove(const GameObject* visitor);
+    bool Contains(const GameObject* visitor) const;
+    // Running handle stored for the visitor, or a stale one.
+    RoutineHandle Find(const GameObject* visitor) const;
+    size_t size() const { return map_.size(); }
+
+private:
+    static uint64_t Key(const GameObject* o);
+    std::map<uint64_t, RoutineHandle> map_;
+};
+
 class ObjectStackController : public Behaviour {
 public:
-    float itemMoveTime = 1.f;  // how long a catch takes
+    Ref<BuildingData> buildingData;          // its stackCapacity becomes the pile's maxStack
+    RequiredItems ObjectToModify;            // the pile: kind, count (-1 empty), capacity, slot objects
+    bool pickupRunning = false;              // a catch ring is running here
+    VisitorRoutineMap runningCoroutines;     // visitor -> pick or drop routine
+    Ref<StaffController> pickupStaffController;
+    bool inPickUpRange = false;
+    bool isPickUpPlayer = false;
+    bool isPickUpStaff = false;
+    bool inDropRange = false;
+    bool isDropPlayer = false;
+    bool isDropStaff = false;
+    float itemMoveTime = 1.f;                // how long a catch takes; also the wait between drop passes
+    Ref<Image> pickUpObjectTemp;             // the catch ring's fill; its parent holds the whole ring
+    Ref<Image> pickUpObjectTempBase;         // the catch ring's base
+    Ref<GameObject> dropObjectTemp;          // drop marker, kept hidden
+    Event<> OnObjectAdded;                   // after every item a drop pass places
+    Ref<Collider> ObjCollider;               // switched off once a catch takes from the pile
+    LassoPoints points;                      // truck anchor, then lineObj, while this station draws the lasso
+    Ref<GameObject> lineObj;                 // this station's end of the lasso
+    bool isTutorial = false;                 // the station outlives its catch
+    bool isClothStack = false;               // never runs dry: 10 at scene start, a catch takes nothing
+    // Working values of the helicopter loading.
+    ItemTypes dropPointCompareEnum = ItemTypes::VelociRapters_Dino;
+    Ref<GameObject> dropPointActiveObj;
+    int counter = 0;
+    glm::vec3 EndScale{0.1f, 0.1f, 0.1f};   // what a caught object shrinks to
+
+    void Start() override;
+
+    // Pick zone.
+    void OnPlayerEnter(GameObject* visitor);
+    void OnPlayerExit(GameObject* visitor);
+    // Drop zone (the pen).
+    void OnPlayerEnterDrop(GameObject* visitor);
+    void OnPlayerExitDrop(GameObject* visitor);
+
+    void UpdateStack(Ref<BuildingData> data);
+    void LoadStackData(Ref<BuildingData> data);
+    void OnObjectAdd();
+    void StopPickupRoutine() { pickupRunning = false; }
+    bool IsPickupRoutineRunning() const { return pickupRunning; }
+    void DisableCoroutineWithTransform(GameObject* visitor);
+    bool CanTakeObject() const { return ObjectToModify.CanAddMoreObjects(); }
+    bool CanGiveObject() const;
+    ItemTypes GetRequiredItemType() const { return ObjectToModify.itemType; }
+    void TakeObject();
+    void GiveObject();
+    void UpdateText() {}
+    void ObjectToGet(GameObject* target);
+    void DestoryObjT(float time);
+
+    // The lasso list as the drawer refers to it.
+    LassoPointsRef PointsRef() { return LassoPointsRef(this, &points); }
+
+private:
+    Routine PickRoutine(Ref<PlayerStackController> inventory);
+    Routine DropRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
+    Routine DestroyAfter(float seconds);
+    void StartCatch(Ref<PlayerStackController> inventory);
+    void CompleteCatch(Ref<PlayerStackController> inventory);
+    void LandCatch(Ref<PlayerStackController> inventory);
+    void DropPass(PlayerStackController& inventory);
+    void Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model);
+    void SendBackDeliveryTruck(GameObject* visitor);
+
+    // The one catch ring of this station; a new catch kills the old one so a
+    // dinosaur is never caught twice. A copy of the station starts without one.
+    struct CatchRing {
+        Tween tween;
+        CatchRing() = default;
+        CatchRing(const CatchRing&) {}
+        CatchRing& operator=(const CatchRing&) { return *this; }
+    } ring_;
 };
 
 }  // namespace pd

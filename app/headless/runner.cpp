@@ -28,9 +28,11 @@ namespace pd::app {
 const char* const kUsage =
     "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
     "                        [--record FILE] [--save DIR] [--dump FILE] [--hash] [--verbose]\n"
-    "       paddock-game play [same options]   (headless until the window front end exists: paced to\n"
-    "                                          real time, runs until stopped unless --seconds is given,\n"
-    "                                          saves in the player's save directory)\n"
+    "       paddock-game play [same options]   (in a window when there is a display, else headless\n"
+    "                                          paced to real time; runs until stopped unless --seconds\n"
+    "                                          is given; saves in the player's save directory)\n"
+    "       paddock-game shot [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] --out FILE.png\n"
+    "                         [--size WxH]     (one frame after S seconds, default 2, offscreen)\n"
     "\n"
     "  --level FILE   run this level instead of the start-up scene (build index 0)\n"
     "  --seconds S    simulated seconds (default 10); runs round(S * 60) frames of 1/60 s\n"
@@ -69,6 +71,10 @@ std::string RepoRoot() {
 // Scene paths are kept relative to the repository so dumps read the same everywhere.
 std::string RelativeToRoot(const std::string& path, const std::string& root) {
     std::error_code ec;
+    // Level paths in scripts and on the command line are the repository's own
+    // ("content/levels/park.json") unless they name a file from here.
+    if (fs::path(path).is_relative() && !fs::exists(path, ec) && fs::exists(fs::path(root) / path, ec))
+        return fs::path(path).lexically_normal().generic_string();
     fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
     fs::path r = fs::weakly_canonical(fs::path(root), ec);
     fs::path rel = p.lexically_relative(r);
@@ -153,7 +159,6 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     }
     if (verify && (inputPath.empty() || script.hashes.empty()))
         return Usage("--verify needs an --input script with recorded hashes");
-    if (play) std::fprintf(stderr, "paddock: no window yet; running the level headless\n");
 
     const std::string root = RepoRoot();
     if (play && saveDir.empty()) {

@@ -1,0 +1,165 @@
+#include "app/desktop/session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <variant>
+
+#include "platform/camera.h"
+#include "platform/game_time.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace pd::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "paddock: %s\n", problem.c_str());
+    return 2;
+}
+
+bool Number(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+std::string RelativeToRoot(const std::string& path, const std::string& root) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+    fs::path r = fs::weakly_canonical(fs::path(root), ec);
+    fs::path rel = p.lexically_relative(r);
+    if (!rel.empty() && rel.native().rfind("..", 0) != 0) return rel.generic_string();
+    return p.generic_string();
+}
+
+const char* kShotUsage =
+    "usage: paddock-game shot [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] --out FILE.png\n"
+    "                         [--size WxH]\n"
+    "  renders one frame after S seconds of play (default 2) to a PNG, WxH pixels (default 450x800),\n"
+    "  through SDL's offscreen video driver: no display needed.\n";
+
+}  // namespace
+
+std::string RepoRoot() {
+    if (const char* r = std::getenv("PADDOCK_ROOT"); r && *r) return r;
+#ifdef PADDOCK_SOURCE_DIR
+    if (fs::exists(fs::path(PADDOCK_SOURCE_DIR) / "content")) return PADDOCK_SOURCE_DIR;
+#endif
+    return fs::current_path().string();
+}
+
+int ParseRunOptions(const std::vector<std::string>& args, bool shot, RunOptions& o) {
+    if (shot) o.seconds = 2.0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const std::string* v = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        auto take = [&] { ++i; };
+        double d;
+        if (a == "--help" || a == "-h") {
+            if (shot) std::fputs(kShotUsage, stdout);
+            return -1;
+        } else if (a == "--level") {
+            if (!v) return Usage("--level needs a file");
+            o.level = *v, take();
+        } else if (a == "--seconds") {
+            if (!v || !Number(*v, d) || d < 0) return Usage("--seconds needs a number of seconds >= 0");
+            o.seconds = d, take();
+        } else if (a == "--seed") {
+            if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 19)
+                return Usage("--seed needs a whole number >= 0");
+            o.seed = std::stoull(*v), o.seedGiven = true, take();
+        } else if (a == "--input") {
+            if (!v) return Usage("--input needs a script file");
+            o.inputPath = *v, take();
+        } else if (a == "--save") {
+            if (!v || v->empty()) return Usage("--save needs a directory");
+            o.saveDir = *v, take();
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (shot && a == "--out") {
+            if (!v || v->empty()) return Usage("--out needs a PNG file");
+            o.outPath = *v, take();
+        } else if (shot && a == "--size") {
+            int w = 0, h = 0;
+            char extra = 0;
+            if (!v || std::sscanf(v->c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 || w > 8192 ||
+                h > 8192)
+                return Usage("--size needs WxH in pixels, such as 450x800");
+            o.width = w, o.height = h, take();
+        } else {
+            return Usage("unknown option \"" + a + "\" (see --help)");
+        }
+    }
+    if (shot && o.outPath.empty()) return Usage("shot needs --out FILE.png");
+    return 0;
+}
+
+Session::~Session() {
+    rt_.reset();
+    if (appSet_) SetApp(nullptr);
+}
+
+int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH, std::string* error) {
+    log::SetLevel(o.verbose ? LogLevel::Info : LogLevel::Error);
+    uint64_t seed = o.seed;
+    std::string level = o.level;
+    if (!o.inputPath.empty()) {
+        std::string err;
+        if (!LoadScript(o.inputPath, script_, &err)) {
+            if (error) *error = err;
+            return 2;
+        }
+        if (!o.seedGiven && script_.seed) seed = *script_.seed;
+        if (level.empty() && script_.level) level = *script_.level;
+    }
+    std::string saveDir = o.saveDir;
+    if (playerSave && saveDir.empty()) {
+        std::optional<std::string> dir = ResolveSaveDir();
+        if (!dir) {
+            if (error) *error = "no save directory: set --save DIR or PADDOCK_SAVE_DIR";
+            return 2;
+        }
+        saveDir = *dir;
+    }
+    GameClock clock = [] { return static_cast<double>(Time::time()); };
+    if (!saveDir.empty()) {
+        StoreOpenResult opened = OpenStore(saveDir);
+        if (!opened.store) {
+            if (error) *error = opened.error;
+            return 1;
+        }
+        store_ = std::move(opened.store);
+        services_ = MakeLocalServices(saveDir, clock);
+        app_.settings = LoadSettings(saveDir);  // the player's haptics choice among them
+    } else {
+        store_ = std::make_unique<MemoryStore>();
+        services_ = MakeMemoryServices(clock);
+        if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app_.settings.usageKey = key;
+    }
+    app_.store = store_.get();
+    app_.services = &services_;
+    SetApp(&app_);
+    appSet_ = true;
+
+    const std::string root = RepoRoot();
+    rt_ = std::make_unique<Runtime>(RuntimeOptions{root, seed});
+    player_ = std::make_unique<ScriptPlayer>(script_);
+    rt_->AddFrameHook([this] { player_->Apply(*rt_); });
+    rt_->AddFrameHook([this] { services_.Pump(); });
+    Camera::SetScreenSize(screenW, screenH);
+    Input::Get().SetScreen({float(screenW), float(screenH)});
+    std::string err;
+    bool ok = level.empty() ? rt_->LoadSceneNow(0, &err) : rt_->LoadSceneNow(RelativeToRoot(level, root), &err);
+    if (!ok) {
+        if (error) *error = err;
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace pd::app

@@ -1,0 +1,95 @@
+// What a person sees on the first screen: the test level drawn offscreen at a
+// phone's size, checked by colour where the scene says things are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/desktop/desktop.h"
+#include "platform/camera.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace pd {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Shot {
+public:
+    explicit Shot(const app::ShotResult& s) : s_(s) {}
+    Rgb At(int x, int y) const {
+        size_t i = (size_t(y) * size_t(s_.width) + size_t(x)) * 4;
+        return {s_.rgba[i], s_.rgba[i + 1], s_.rgba[i + 2]};
+    }
+    template <class F>
+    int Count(int x0, int y0, int x1, int y1, F&& f) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(s_.height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(s_.width, x1); ++x) n += f(At(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    const app::ShotResult& s_;
+};
+
+bool Grass(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 40; }                         // the ground, #7cb35a lit
+bool TruckPaint(Rgb c) { return c.r > 150 && c.r > c.g + 30 && c.g > c.b + 40; }       // orange, #e8a33a lit
+bool HealthRed(Rgb c) { return c.r > 170 && c.g < 110 && c.b < 110; }                  // #e0403a
+
+TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
+    app::ShotRequest req;
+    req.level = std::string(PADDOCK_SOURCE_DIR) + "/content/levels/test_drive.json";
+    req.seconds = 2.0;
+    req.width = 390;
+    req.height = 844;
+    glm::vec3 truckOnScreen{-1.f};
+    std::optional<UIRect> bar;
+    app::ShotResult res;
+    bool ok = app::CaptureShot(req, res, [&](Runtime& rt) {
+        GameObject* truck = rt.FindWithTag("Player");
+        Camera* cam = Camera::main();
+        if (truck && cam) truckOnScreen = cam->WorldToScreenPoint(truck->position() + glm::vec3(0, 1, 0));
+        if (GameObject* hb = rt.Find("HUD/HealthBar")) bar = UISystem::Get().ScreenRect(hb);
+    });
+    if (!ok && res.noContext) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "no GL ES 3 context through SDL's offscreen driver (EGL + Mesa): " << res.error
+                   << "; ./paddock installs libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri";
+        GTEST_SKIP() << "no GL context here: " << res.error;
+    }
+    ASSERT_TRUE(ok) << res.error;
+    ASSERT_EQ(res.width, 390);
+    ASSERT_EQ(res.height, 844);
+    EXPECT_LE(res.drawCalls, 30);
+    Shot shot(res);
+
+    // Not blank: many distinct colours.
+    int varied = shot.Count(0, 0, res.width, res.height, [&](Rgb c) {
+        Rgb ref = shot.At(0, 0);
+        return std::abs(c.r - ref.r) + std::abs(c.g - ref.g) + std::abs(c.b - ref.b) > 60;
+    });
+    EXPECT_GT(varied, res.width * res.height / 50);
+
+    // Most of the screen is the ground.
+    EXPECT_GT(shot.Count(0, 0, res.width, res.height, Grass), res.width * res.height / 3);
+
+    // The truck's paint where the camera puts the truck.
+    ASSERT_GT(truckOnScreen.z, 0.f);
+    int tx = int(truckOnScreen.x), ty = int(truckOnScreen.y);
+    EXPECT_GT(shot.Count(tx - 8, ty - 8, tx + 9, ty + 9, TruckPaint), 40)
+        << "at " << tx << "," << ty << " the colour is " << shot.At(tx, ty).r << "," << shot.At(tx, ty).g << ","
+        << shot.At(tx, ty).b;
+
+    // The HUD's health bar is drawn where the UI lays it out.
+    ASSERT_TRUE(bar.has_value());
+    int x0 = int(bar->min.x), y0 = int(bar->min.y), x1 = int(bar->max().x), y1 = int(bar->max().y);
+    EXPECT_GT(shot.Count(x0, y0, x1, y1, HealthRed), (x1 - x0) * (y1 - y0) / 2);
+}
+
+}  // namespace
+}  // namespace pd
