@@ -13,6 +13,19 @@ std::string Short(const json& j) {
     if (s.size() > 40) s = s.substr(0, 37) + "...";
     return s;
 }
+// Two component descriptions (objects) of one type: both name the same type, or
+// neither names one. A "type" that is not a string matches nothing (reading it fails later).
+bool SameType(const json& a, const json& b) {
+    auto type = [](const json& x, std::string& out) {
+        out.clear();
+        if (!x.contains("type")) return true;
+        if (!x["type"].is_string()) return false;
+        out = x["type"].get<std::string>();
+        return true;
+    };
+    std::string ta, tb;
+    return type(a, ta) && type(b, tb) && ta == tb;
+}
 bool IsOneOf(const std::string& k, std::initializer_list<const char*> keys) {
     for (const char* x : keys)
         if (k == x) return true;
@@ -286,7 +299,7 @@ bool Content::ExpandTemplate(json& j, LoadContext& c) {
             for (const auto& comp : it.value()) {
                 bool merged = false;
                 for (auto& bc : base["components"])
-                    if (comp.is_object() && bc.is_object() && comp.value("type", "") == bc.value("type", "")) {
+                    if (comp.is_object() && bc.is_object() && SameType(comp, bc)) {
                         for (auto f = comp.begin(); f != comp.end(); ++f) bc[f.key()] = f.value();
                         merged = true;
                         break;

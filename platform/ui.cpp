@@ -268,6 +268,19 @@ void Joystick::SetOverride(std::optional<glm::vec2> dir) {
 
 void Joystick::OnActiveChanged(bool active) {
     if (!active) EndDrag();
+    if (active && !tracked_) {
+        tracked_ = true;
+        UISystem::Get().Track(this);
+    }
+}
+
+void Slider::OnActiveChanged(bool active) {
+    if (!active) return;
+    if (!tracked_) {
+        tracked_ = true;
+        UISystem::Get().Track(this);
+    }
+    SyncFill();
 }
 
 void Joystick::BeginDrag(int pointer, glm::vec2 p, const UIRect& area) {
@@ -419,16 +432,22 @@ void UISystem::Tap(float nx, float ny) {
 }
 
 void UISystem::FrameStep(float) {
-    Runtime* rt = Runtime::Current();
-    if (!rt || !rt->activeScene()) return;
-    rt->activeScene()->ForEach([](GameObject* o) {
-        if (auto* s = o->GetComponent<Slider>()) s->SyncFill();
-        if (o->activeInHierarchy())
-            if (auto* j = o->GetComponent<Joystick>()) j->Place();
-    });
+    size_t w = 0;
+    for (size_t i = 0; i < tracked_.size(); ++i) {
+        Component* c = tracked_[i].get();
+        if (!c) continue;  // destroyed: forgotten
+        tracked_[w++] = tracked_[i];
+        if (!c->gameObject() || !c->gameObject()->activeInHierarchy()) continue;
+        if (auto* s = dynamic_cast<Slider*>(c)) s->SyncFill();
+        else if (auto* j = dynamic_cast<Joystick*>(c)) j->Place();
+    }
+    tracked_.resize(w);
 }
 
 void UISystem::SceneLoaded() { FrameStep(0.f); }
-void UISystem::SceneUnloaded() { presses_.clear(); }
+void UISystem::SceneUnloaded() {
+    presses_.clear();
+    tracked_.clear();
+}
 
 }  // namespace pd

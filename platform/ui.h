@@ -100,6 +100,13 @@ public:
     void SetValue(float v);        // clamped; raises onValueChanged on a change
     float normalizedValue() const;  // 0..1
     void SyncFill();
+
+protected:
+    void OnActiveChanged(bool active) override;  // shown: joins the frame's UI pass
+
+private:
+    friend class UISystem;
+    bool tracked_ = false;
 };
 
 class Button : public Component {
@@ -156,6 +163,8 @@ protected:
     void OnActiveChanged(bool active) override;  // switched off: back to rest
 
 private:
+    friend class UISystem;
+    bool tracked_ = false;
     glm::vec2 ApplyDeadZone(glm::vec2 v) const;
     std::optional<int> pointer_;
     std::optional<glm::vec2> override_;
@@ -208,6 +217,11 @@ private:
         Ref<Component> handler;
     };
     std::vector<Press_> presses_;
+    // Sliders and joysticks that have been shown, so a frame never walks the scene.
+    void Track(Component* c) { tracked_.push_back(c); }
+    std::vector<Ref<Component>> tracked_;
+    friend class Slider;
+    friend class Joystick;
 };
 
 }  // namespace pd
