@@ -3,7 +3,8 @@
 // moves in frames of 1/60 s, at most four per display frame; a hidden page
 // pauses and a long gap (a background tab, a debugger) is never made up.
 //
-// The page may pass ?level=content/levels/NAME.json and ?seed=N.
+// The page may pass ?level=content/levels/NAME.json (else the start-up scene,
+// which loads the park) and ?seed=N.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -430,12 +430,8 @@ int Start() {
     g.FitCanvas();  // before the level loads, so its first layout fits the screen
     std::string err;
     g.level = Param("level");
-    if (g.level.empty()) {
-        // The park once it exists, else the test level.
-        g.level = std::filesystem::exists("/content/levels/park.json") ? "content/levels/park.json"
-                                                                       : "content/levels/test_drive.json";
-    }
-    if (!g.rt->LoadSceneNow(g.level, &err)) {
+    // As on the desktop: the start-up scene (build index 0), which loads the park.
+    if (!(g.level.empty() ? g.rt->LoadSceneNow(0, &err) : g.rt->LoadSceneNow(g.level, &err))) {
         Fail(err);
         return 2;
     }

@@ -188,13 +188,13 @@ async function main() {
     page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
     page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
     const state = () => page.evaluate(() => Module.paddockState());
-    // drive plays the small test level; cash and measure the park (the default).
+    // drive plays the small test level; cash and measure the park (the start-up scene loads it).
     const url = mode === 'drive' ? `${base}?level=content/levels/test_drive.json` : base;
     const open = async () => {
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction(() => {
         const s = window.Module && Module.paddockState && Module.paddockState();
-        return s && s.drawn >= 1 && s.frames >= 1;
+        return s && s.drawn >= 1 && s.frames >= 1 && s.truck !== null;  // the level is in (not the start-up scene)
       }, null, { polling: 100 });
     };
     await open();
@@ -290,7 +290,7 @@ async function main() {
       // Play the park by touch, as a player would: drive to a dinosaur and wait
       // for the lasso, take it to its pen, drive over the coins it pays.
       const s0 = await state();
-      if (s0.level !== 'content/levels/park.json') fail(`the page opened ${s0.level}, not the park`);
+      if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
       if (s0.cash !== 0) fail(`a fresh browser starts with ${s0.cash} cash`);
       const C = [195, 640];  // where the thumb lands, in the joystick's lower two thirds
       await touch('touchStart', C[0], C[1]);
