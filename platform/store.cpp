@@ -14,7 +14,9 @@
 namespace pd {
 
 bool Store::Set(std::string_view key, StoreValue value) {
+    Tell(WritePhase::Before, key, &value);
     if (!Persist(key, value)) return false;
+    Tell(WritePhase::After, key, &value);
     auto it = mirror_.find(key);
     if (it == mirror_.end())
         mirror_.emplace(std::string(key), std::move(value));
@@ -57,13 +59,17 @@ bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 bool Store::DeleteKey(std::string_view key) {
     auto it = mirror_.find(key);
     if (it == mirror_.end()) return true;
+    Tell(WritePhase::Before, key, nullptr);
     if (!PersistDelete(key)) return false;
+    Tell(WritePhase::After, key, nullptr);
     mirror_.erase(it);
     return true;
 }
 
 bool Store::DeleteAll() {
+    Tell(WritePhase::Before, {}, nullptr);
     if (!PersistDeleteAll()) return false;
+    Tell(WritePhase::After, {}, nullptr);
     mirror_.clear();
     return true;
 }

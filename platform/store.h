@@ -5,6 +5,7 @@
 // than what is saved.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,13 @@ public:
     // Every key with its value, sorted by key: for state dumps and hashes.
     std::vector<StoreEntry> Entries() const;
 
+    // Opt-in: told just before every write goes to storage and again once it
+    // got there (not when it failed). `value` is null for a deletion;
+    // DeleteAll reports an empty key. For crash tests; none by default.
+    enum class WritePhase { Before, After };
+    using WriteObserver = std::function<void(WritePhase, std::string_view key, const StoreValue* value)>;
+    void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
 protected:
     Store() = default;
     // Backends save here; the mirror changes only when these return true.
@@ -59,7 +67,11 @@ protected:
 private:
     bool Set(std::string_view key, StoreValue value);
     const StoreValue* Find(std::string_view key) const;
+    void Tell(WritePhase phase, std::string_view key, const StoreValue* value) const {
+        if (observer_) observer_(phase, key, value);
+    }
     std::map<std::string, StoreValue, std::less<>> mirror_;
+    WriteObserver observer_;
 };
 
 // Tests and headless runs: nothing leaves memory.

@@ -15,8 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/perception.h"
 #include "app/headless/script.h"
 #include "coins/coin_anim.h"
+#include "bot/bot.h"
+#include "core/resource_manager.h"
+#include "platform/ui.h"
+#include "stations/object_stack_controller.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
@@ -32,7 +37,7 @@ namespace pd::app {
 
 const char* const kUsage =
     "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
-    "                        [--record FILE] [--save DIR] [--dump FILE] [--hash] [--verbose]\n"
+    "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash] [--verbose]\n"
     "       paddock-game play [same options]   (in a window when there is a display, else headless\n"
     "                                          paced to real time; runs until stopped unless --seconds\n"
     "                                          is given; saves in the player's save directory)\n"
@@ -46,6 +51,8 @@ const char* const kUsage =
     "                 --seed and --level on the command line override the script's\n"
     "  --verify       check the run against the hashes recorded in the input script; exit 3 at\n"
     "                 the first simulated second that differs\n"
+    "  --autoplay     the autoplay bot drives the truck (catches, unloads, collects coins, flees\n"
+    "                 aggressive dinosaurs); not with --input\n"
     "  --record FILE  write the run's input with its seed, level and per-second hashes, to\n"
     "                 replay with --input FILE --verify\n"
     "  --save DIR     keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
@@ -86,6 +93,81 @@ std::string RelativeToRoot(const std::string& path, const std::string& root) {
     if (!rel.empty() && rel.native().rfind("..", 0) != 0) return rel.generic_string();
     return p.generic_string();
 }
+
+// What a long run must keep: no negative counts, a coin pool of one size,
+// routines, tweens and objects that stay bounded (flat after the first minute).
+struct Invariants {
+    size_t peakObjects = 0, peakRoutines = 0, peakTweens = 0;
+    size_t earlyObjects = 0, earlyRoutines = 0, earlyTweens = 0;  // peaks of the first minute
+    int64_t frames = 0;
+    int lowestCash = INT_MAX, highestCash = INT_MIN;
+
+    std::string Check(Runtime& rt) {
+        ++frames;
+        Scene* scene = rt.activeScene();
+        if (!scene) return {};
+        std::string broken;
+        if (PlayerController* pc = rt.FindObjectOfType<PlayerController>()) {
+            PlayerStackController* inv = pc->playerStackController.get();
+            if (!inv) inv = pc->gameObject()->GetComponent<PlayerStackController>();
+            if (inv) {
+                int sum = 0;
+                for (const auto& [kind, n] : inv->itemsinStack) {
+                    if (n < 0) return "the truck carries " + std::to_string(n) + " of " + std::string(EnumName(kind));
+                    sum += n;
+                }
+                if (inv->totalObjectsStored < 0 || inv->totalObjectsStored != sum)
+                    return "the truck's total " + std::to_string(inv->totalObjectsStored) + " is not its kinds' sum " +
+                           std::to_string(sum);
+            }
+        }
+        scene->ForEach([&](GameObject* o) {
+            if (!broken.empty()) return;
+            if (auto* st = o->GetComponent<ObjectStackController>(); st && st->ObjectToModify.currentStackCount < -1)
+                broken = o->name() + " holds " + std::to_string(st->ObjectToModify.currentStackCount + 1);
+        });
+        if (!broken.empty()) return broken;
+        if (ResourceManager* rm = ResourceManager::_instance.get()) {
+            const size_t pool = rm->coinStack.size();
+            if (pool != 0 && pool != static_cast<size_t>(rm->initialPool))
+                return "the coin pool holds " + std::to_string(pool) + ", not " + std::to_string(rm->initialPool);
+            // The bot never spends, so the balance never goes below zero.
+            if (rm->startingCash < 0) return "cash is " + std::to_string(rm->startingCash);
+            lowestCash = std::min(lowestCash, rm->startingCash);
+            highestCash = std::max(highestCash, rm->startingCash);
+        }
+        const size_t objects = scene->ObjectCount();
+        const size_t routines = rt.routines().RunningCount();
+        const size_t tweens = rt.tweens().ActiveCount();
+        peakObjects = std::max(peakObjects, objects);
+        peakRoutines = std::max(peakRoutines, routines);
+        peakTweens = std::max(peakTweens, tweens);
+        if (frames <= 60 * 60) {
+            earlyObjects = peakObjects;
+            earlyRoutines = peakRoutines;
+            earlyTweens = peakTweens;
+            return {};
+        }
+        // After the first minute the counts stay near what that minute needed.
+        auto grew = [](const char* what, size_t now, size_t early) -> std::string {
+            if (now <= early * 2 + 64) return {};
+            return std::string(what) + " grew to " + std::to_string(now) + " (first minute: at most " +
+                   std::to_string(early) + ")";
+        };
+        if (auto g = grew("objects", objects, earlyObjects); !g.empty()) return g;
+        if (auto g = grew("routines", routines, earlyRoutines); !g.empty()) return g;
+        if (auto g = grew("tweens", tweens, earlyTweens); !g.empty()) return g;
+        return {};
+    }
+    std::string Summary(int64_t ran) const {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "invariants held over %lld frames: objects <= %zu, routines <= %zu, tweens <= %zu, cash %d..%d",
+                      static_cast<long long>(ran), peakObjects, peakRoutines, peakTweens,
+                      lowestCash == INT_MAX ? 0 : lowestCash, highestCash == INT_MIN ? 0 : highestCash);
+        return line;
+    }
+};
 
 bool ParseNumber(const std::string& s, double& out) {
     char* end = nullptr;
@@ -146,6 +228,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     double seconds = play ? -1.0 : 10.0;  // play: until stopped
     uint64_t seed = 1;
     bool hash = false, verbose = false, verify = false;
+    bool autoplay = false, reportWrites = false, checkInvariants = false, botTrace = false;
     std::string recordPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -194,6 +277,14 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             recordPath = *v;
         } else if (a == "--hash") {
             hash = true;
+        } else if (a == "--autoplay") {
+            autoplay = true;
+        } else if (a == "--bot-trace") {
+            botTrace = true;  // hidden: one line a second of what the bot sees and does
+        } else if (a == "--report-writes") {
+            reportWrites = true;  // hidden: crash tests read these lines
+        } else if (a == "--check-invariants") {
+            checkInvariants = true;  // hidden: the soak
         } else if (a == "--verbose") {
             verbose = true;
         } else {
@@ -208,6 +299,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         if (!seedGiven && script.seed) seed = *script.seed;
         if (level.empty() && script.level) level = *script.level;
     }
+    if (autoplay && !inputPath.empty()) return Usage("--autoplay drives the game itself; leave out --input");
     if (verify && (inputPath.empty() || script.hashes.empty()))
         return Usage("--verify needs an --input script with recorded hashes");
 
@@ -236,6 +328,13 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         services = MakeMemoryServices(clock);
         if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app.settings.usageKey = key;
     }
+    if (reportWrites)
+        store->SetWriteObserver([](Store::WritePhase phase, std::string_view key, const StoreValue* value) {
+            const char* word = phase == Store::WritePhase::Before ? "writing" : "wrote";
+            const std::string v = value ? EncodeStoreValue(*value) : std::string("-");
+            std::printf("%s %.*s=%s\n", word, static_cast<int>(key.size()), key.data(), v.c_str());
+            std::fflush(stdout);
+        });
     app.store = store.get();
     app.services = &services;
     SetApp(&app);
@@ -245,7 +344,56 @@ int RunSim(const std::vector<std::string>& args, bool play) {
 
     Runtime rt(RuntimeOptions{root, seed});
     ScriptPlayer player(script);
-    rt.AddFrameHook([&player, &rt] { player.Apply(rt); });
+    InputScript record = script;
+    bot::Bot autopilot;
+    std::optional<glm::vec2> lastStick;
+    if (autoplay) {
+        // The bot's stick goes in where a script's would, and into the recording.
+        rt.AddFrameHook([&] {
+            const bot::Snapshot seen = Perceive(rt);
+            bot::Command cmd = autopilot.Step(seen);
+            const double now = TicksToSeconds(rt.ticks());
+            if (botTrace && rt.frameCount() % 60 == 0) {
+                int catchable = 0, enemies = 0;
+                for (const auto& d : seen.dinos) {
+                    if (std::getenv("PADDOCK_BOT_TRACE_DINOS"))
+                        std::fprintf(stderr, "  dino %s at (%.1f, %.1f)%s\n", d.kind.c_str(), d.position.x, d.position.z,
+                                     d.catchable ? "" : " (not catchable)");
+                    catchable += d.catchable && !d.enemy;
+                    enemies += d.enemy;
+                }
+                auto cash = seen.hud.find("cash");
+                std::fprintf(stderr,
+                             "bot t=%.0f goal=%s truck=(%.1f, %.1f) load=%d/%d dinos=%zu catchable=%d enemies=%d "
+                             "pens=%zu coins=%zu cash=%s stick=(%.2f, %.2f)\n",
+                             now, autopilot.currentGoal().c_str(), seen.truck.position.x, seen.truck.position.z,
+                             seen.truck.load, seen.truck.capacity, seen.dinos.size(), catchable, enemies,
+                             seen.pens.size(), seen.coins.size(), cash == seen.hud.end() ? "-" : cash->second.c_str(),
+                             cmd.stick.x, cmd.stick.y);
+            }
+            if (!lastStick || *lastStick != cmd.stick) {
+                lastStick = cmd.stick;
+                ScriptEntry e;
+                e.kind = ScriptEntry::Kind::Stick;
+                e.t = now;
+                e.value = cmd.stick;
+                record.entries.push_back(e);
+            }
+            std::vector<Joystick*> sticks;
+            if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
+            for (Joystick* j : sticks) j->SetOverride(cmd.stick);
+            for (const glm::vec2& tap : cmd.taps) {
+                ScriptEntry e;
+                e.kind = ScriptEntry::Kind::Tap;
+                e.t = now;
+                e.value = tap;
+                record.entries.push_back(e);
+                rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
+            }
+        });
+    } else {
+        rt.AddFrameHook([&player, &rt] { player.Apply(rt); });
+    }
     rt.AddFrameHook([&services] { services.Pump(); });
     rt.AddHashSource([&store](Hasher& h) {
         for (const auto& e : store->Entries()) {
@@ -271,7 +419,6 @@ int RunSim(const std::vector<std::string>& args, bool play) {
 
     int64_t frames = seconds < 0 ? INT64_MAX : static_cast<int64_t>(std::llround(seconds * 60.0));
     uint64_t last = 0;
-    InputScript record = script;
     record.seed = seed;
     record.level = rt.activeScene() ? std::optional<std::string>(rt.activeScene()->path()) : std::nullopt;
     record.hashes.clear();
@@ -282,8 +429,17 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     }
     auto wallStart = std::chrono::steady_clock::now();
     int64_t f = 1;
+    Invariants invariants;
     for (; f <= frames && !g_stop; ++f) {
         rt.Frame();
+        if (checkInvariants) {
+            std::string broken = invariants.Check(rt);
+            if (!broken.empty()) {
+                std::fprintf(stderr, "paddock: invariant broken at frame %lld (t=%.2f s): %s\n",
+                             static_cast<long long>(f), TicksToSeconds(rt.ticks()), broken.c_str());
+                return 1;
+            }
+        }
         if (f % 60 == 0 && (verify || !recordPath.empty())) {
             char hex[17];
             std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
@@ -311,6 +467,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         }
     }
     frames = f - 1;
+    if (checkInvariants) std::fprintf(stderr, "paddock: %s\n", invariants.Summary(frames).c_str());
     if (play) {
         std::signal(SIGINT, SIG_DFL);
         std::fprintf(stderr, "\n");

@@ -1,0 +1,323 @@
+#include "bot/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+namespace pd::bot {
+
+namespace {
+
+float Flat(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+bool Accepts(const PenView& p, const std::string& kind) {
+    if (p.count >= p.capacity) return false;
+    if (!p.kind.empty() && p.kind != "None" && p.kind != kind) return false;
+    return std::find(p.accepts.begin(), p.accepts.end(), kind) != p.accepts.end();
+}
+
+// ---------------------------------------------------------------- goals
+
+// An aggressive dinosaur close by: drive straight away from it.
+class Flee final : public Goal {
+public:
+    static constexpr float kDanger = 14.f;
+    const char* name() const override { return "flee"; }
+    float Want(const Snapshot& s, const Memory&) const override {
+        if (!s.truck.present) return 0;
+        for (const DinoView& d : s.dinos)
+            if (d.enemy && Flat(d.position, s.truck.position) < kDanger) return 100;
+        return 0;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        glm::vec2 away(0.f);
+        for (const DinoView& d : s.dinos) {
+            if (!d.enemy) continue;
+            glm::vec2 v(s.truck.position.x - d.position.x, s.truck.position.z - d.position.z);
+            float len = glm::length(v);
+            if (len < kDanger) away += len > 1e-3f ? v / (len * len) : glm::vec2(1.f, 0.f);
+        }
+        Command c;
+        if (glm::length(away) < 1e-6f) return c;
+        glm::vec3 to = s.truck.position + glm::vec3(away.x, 0.f, away.y) / glm::length(away) * 10.f;
+        c.stick = Steer(s, m, to, 0.f);
+        return c;
+    }
+};
+
+// Something carried and a pen with room for it: unload there.
+class Deliver final : public Goal {
+public:
+    const char* name() const override { return "deliver"; }
+    float Want(const Snapshot& s, const Memory& m) const override {
+        if (!s.truck.present || s.truck.load <= 0 || !Target(s, m)) return 0;
+        if (s.truck.load >= s.truck.capacity) return 80;
+        // Not full: deliver once nothing more can be caught for the pens.
+        for (const DinoView& d : s.dinos)
+            if (d.catchable && !d.enemy && (s.pens.empty() || PenFor(s, m, d.kind))) return 20;
+        return 60;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        std::optional<size_t> pen = Target(s, m);
+        if (!pen) return c;
+        const PenView& p = s.pens[*pen];
+        if (Flat(p.dropZone, s.truck.position) > 1.0f) {
+            m.atPenSince = -1;
+            c.stick = Steer(s, m, p.dropZone, 0.4f, 2.5f);
+            return c;
+        }
+        // Standing in the drop zone: wait while the pen keeps taking.
+        if (m.atPenSince < 0 || s.truck.load < m.loadAtPen) {
+            m.atPenSince = s.time;
+            m.loadAtPen = s.truck.load;
+        }
+        m.lastProgress = s.time;
+        if (s.time - m.atPenSince > 4.0) {
+            m.penRefused[*pen] = s.time + 20.0;  // it takes nothing: try another for a while
+            m.atPenSince = -1;
+        }
+        return c;
+    }
+
+private:
+    static std::optional<size_t> Target(const Snapshot& s, const Memory& m) {
+        std::optional<size_t> best;
+        float bestD = std::numeric_limits<float>::max();
+        for (const std::string& kind : s.truck.carried) {
+            std::optional<size_t> p = PenFor(s, m, kind);
+            if (!p) continue;
+            float d = Flat(s.pens[*p].dropZone, s.truck.position);
+            if (d < bestD) {
+                bestD = d;
+                best = p;
+            }
+        }
+        return best;
+    }
+};
+
+// Coins lying out: drive over them. Near ones first; ones it cannot reach are
+// left alone for a while.
+class CollectCoins final : public Goal {
+public:
+    const char* name() const override { return "coins"; }
+    float Want(const Snapshot& s, const Memory&) const override {
+        if (!s.truck.present) return 0;
+        std::optional<glm::vec3> c = Nearest(s);
+        if (!c) return 0;
+        return Flat(*c, s.truck.position) < 15.f ? 70 : 25;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command cmd;
+        std::optional<glm::vec3> c = Nearest(s);
+        if (!c) return cmd;
+        if (!chasing_ || Flat(*chasing_, *c) > 0.5f) {
+            chasing_ = *c;
+            since_ = s.time;
+        } else if (s.time - since_ > 6.0) {
+            ignored_.push_back({*c, s.time + 30.0});
+            chasing_.reset();
+        }
+        cmd.stick = Steer(s, m, *c, 0.f, 0.f);
+        return cmd;
+    }
+
+private:
+    std::optional<glm::vec3> Nearest(const Snapshot& s) const {
+        std::optional<glm::vec3> best;
+        float bestD = std::numeric_limits<float>::max();
+        for (const glm::vec3& c : s.coins) {
+            bool skip = false;
+            for (const auto& [at, until] : ignored_)
+                if (until > s.time && Flat(at, c) < 1.f) skip = true;
+            float d = Flat(c, s.truck.position);
+            if (!skip && d < bestD) {
+                bestD = d;
+                best = c;
+            }
+        }
+        return best;
+    }
+    std::optional<glm::vec3> chasing_;
+    double since_ = 0;
+    std::vector<std::pair<glm::vec3, double>> ignored_;
+};
+
+// Room on the truck and a dinosaur its pen can take: get close and hold still
+// while the catch ring runs.
+class Catch final : public Goal {
+public:
+    const char* name() const override { return "catch"; }
+    float Want(const Snapshot& s, const Memory& m) const override {
+        if (!s.truck.present || s.truck.load >= s.truck.capacity) return 0;
+        return Pick(s, m) ? 40 : 0;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        const DinoView* d = Pick(s, m);
+        if (!d) return c;
+        m.catchTarget = d->position;
+        const float dist = Flat(d->position, s.truck.position);
+        if (m.backOffUntil >= s.time) {
+            // Out of its zone, so coming back in starts the catch again.
+            glm::vec3 away = s.truck.position - d->position;
+            away.y = 0.f;
+            if (glm::length(away) < 1e-3f) away = glm::vec3(1.f, 0.f, 0.f);
+            c.stick = Steer(s, m, s.truck.position + glm::normalize(away) * 5.f, 0.f);
+            m.holdSince = -1;
+            return c;
+        }
+        if (dist > 2.0f) {
+            c.stick = Steer(s, m, d->position, 1.2f, 4.f);
+            m.holdSince = -1;
+        } else {
+            m.lastProgress = s.time;  // holding still on purpose
+            if (m.holdSince < 0 || s.truck.load != m.loadAtHold) {
+                m.holdSince = s.time;
+                m.loadAtHold = s.truck.load;
+            } else if (s.time - m.holdSince > 3.5) {
+                m.backOffUntil = s.time + 1.2;
+            }
+        }
+        return c;
+    }
+
+private:
+    static const DinoView* Pick(const Snapshot& s, const Memory& m) {
+        const DinoView* best = nullptr;
+        float bestD = std::numeric_limits<float>::max();
+        for (const DinoView& d : s.dinos) {
+            if (!d.catchable || d.enemy) continue;
+            if (!s.pens.empty() && !PenFor(s, m, d.kind)) continue;
+            float dist = Flat(d.position, s.truck.position);
+            // Keep the one being caught unless another is clearly nearer.
+            if (m.catchTarget && Flat(*m.catchTarget, d.position) < 1.5f) dist -= 2.f;
+            if (dist < bestD) {
+                bestD = dist;
+                best = &d;
+            }
+        }
+        return best;
+    }
+};
+
+// Nothing else to do: drive a slow loop around the pens (leaving a spawner's
+// ground brings new dinosaurs).
+class Roam final : public Goal {
+public:
+    const char* name() const override { return "roam"; }
+    float Want(const Snapshot& s, const Memory&) const override { return s.truck.present ? 1 : 0; }
+    Command Act(const Snapshot& s, Memory& m) override {
+        glm::vec3 centre(0.f);
+        for (const PenView& p : s.pens) centre += p.dropZone;
+        if (!s.pens.empty()) centre /= static_cast<float>(s.pens.size());
+        const float a = static_cast<float>(s.time / 8.0);
+        glm::vec3 to = centre + glm::vec3(std::sin(a), 0.f, std::cos(a)) * 9.f;
+        Command c;
+        c.stick = Steer(s, m, to, 1.f);
+        return c;
+    }
+};
+
+}  // namespace
+
+std::optional<long long> LabelNumber(const std::string& text) {
+    long long v = 0;
+    bool any = false;
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            v = v * 10 + (ch - '0');
+            any = true;
+            if (v > (1LL << 50)) break;
+        }
+    }
+    if (!any) return std::nullopt;
+    return text.find('-') != std::string::npos ? -v : v;
+}
+
+std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind) {
+    std::optional<size_t> best;
+    float bestD = std::numeric_limits<float>::max();
+    for (int pass = 0; pass < 2 && !best; ++pass) {
+        for (size_t i = 0; i < s.pens.size(); ++i) {
+            const PenView& p = s.pens[i];
+            if (!Accepts(p, kind)) continue;
+            // A pen of its own kind first, then any pen with a free slot for it.
+            if (pass == 0 && p.kind != kind) continue;
+            auto refused = m.penRefused.find(i);
+            if (refused != m.penRefused.end() && refused->second > s.time) continue;
+            float d = Flat(p.dropZone, s.truck.position);
+            if (d < bestD) {
+                bestD = d;
+                best = i;
+            }
+        }
+    }
+    return best;
+}
+
+glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, float slowWithin) {
+    const glm::vec3 at = s.truck.position;
+    glm::vec2 dir(to.x - at.x, to.z - at.z);
+    const float dist = glm::length(dir);
+    if (dist <= stopWithin || dist < 1e-4f) {
+        m.lastProgress = s.time;
+        return glm::vec2(0.f);
+    }
+    dir /= dist;
+    float speed = 1.f;
+    if (slowWithin > stopWithin && dist < slowWithin)
+        speed = std::clamp((dist - stopWithin) / (slowWithin - stopWithin), 0.3f, 1.f);
+    // Headway: half a unit a second, or step sideways for a moment.
+    if (Flat(at, m.lastPosition) > 0.5f) {
+        m.lastPosition = at;
+        m.lastProgress = s.time;
+    } else if (s.time - m.lastProgress > 1.0 && m.detourUntil < s.time) {
+        m.detourSign = -m.detourSign;
+        m.detourUntil = s.time + 0.8;
+        m.lastProgress = s.time;
+    }
+    if (m.detourUntil >= s.time) {
+        dir = glm::vec2(-dir.y, dir.x) * m.detourSign;
+        speed = 1.f;
+    }
+    return dir * speed;
+}
+
+Bot::Bot() {
+    goals_.push_back(std::make_unique<Flee>());
+    goals_.push_back(std::make_unique<Deliver>());
+    goals_.push_back(std::make_unique<CollectCoins>());
+    goals_.push_back(std::make_unique<Catch>());
+    goals_.push_back(std::make_unique<Roam>());
+}
+
+Command Bot::Step(const Snapshot& s) {
+    ++memory_.step;
+    Goal* best = nullptr;
+    float bestWant = 0;
+    for (auto& g : goals_) {
+        float w = g->Want(s, memory_);
+        if (w > bestWant) {
+            bestWant = w;
+            best = g.get();
+        }
+    }
+    if (!best) {
+        memory_.lastGoal.clear();
+        return {};
+    }
+    if (memory_.lastGoal != best->name()) {
+        memory_.lastGoal = best->name();
+        memory_.goalSince = s.time;
+        memory_.atPenSince = -1;
+        memory_.lastProgress = s.time;
+        memory_.lastPosition = s.truck.position;
+    }
+    return best->Act(s, memory_);
+}
+
+}  // namespace pd::bot

@@ -1,0 +1,114 @@
+// Autoplay: a bot that plays the park through the same joystick a player
+// uses. It sees the game only through a Snapshot that a front end fills in
+// every frame, and answers with a Command (stick values and taps). Plain C++
+// and glm: nothing of the game or the runtime is reachable from here.
+//
+// What to do next is a small list of goals. Every frame each goal says how
+// much it wants to act (0: not at all); the keenest acts. Later goals (pads,
+// machines) are added with AddGoal.
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace pd::bot {
+
+struct TruckView {
+    bool present = false;
+    glm::vec3 position{0.f};
+    float heading = 0.f;  // degrees about +Y; 0 faces +Z, 90 faces +X
+    int load = 0;
+    int capacity = 0;
+    std::vector<std::string> carried;  // kind names, in the order loaded
+    int health = 0;
+};
+
+struct DinoView {
+    glm::vec3 position{0.f};
+    std::string kind;        // e.g. "Trex_Dino"
+    bool enemy = false;      // chases and bites the truck
+    bool catchable = false;  // holds an item a catch would take
+};
+
+struct PenView {
+    glm::vec3 dropZone{0.f};  // where to stand to unload
+    std::string kind;         // the pen's own kind; "None" or empty: any it has a free slot for
+    int count = 0;
+    int capacity = 0;
+    std::vector<std::string> accepts;  // kinds a free slot can still show
+};
+
+struct Snapshot {
+    double time = 0;  // game seconds since the scene started
+    TruckView truck;
+    std::vector<DinoView> dinos;
+    std::vector<PenView> pens;
+    std::vector<glm::vec3> coins;             // coins lying out, free to pick up
+    std::map<std::string, std::string> hud;   // HUD texts by name ("cash": the balance label)
+};
+
+struct Command {
+    glm::vec2 stick{0.f};           // joystick: x right (+X), y up (+Z); inside the unit disc
+    std::vector<glm::vec2> taps;    // normalised screen points, origin top-left
+};
+
+// The digits of a label ("1,250" -> 1250); none when it has no digit.
+std::optional<long long> LabelNumber(const std::string& text);
+
+// What the bot keeps between frames; goals share it.
+struct Memory {
+    double lastProgress = 0;          // game time the truck last moved well
+    glm::vec3 lastPosition{0.f};
+    double detourUntil = -1;          // driving sideways around something until then
+    float detourSign = 1.f;
+    std::string lastGoal;
+    double goalSince = 0;
+    // Pens that did not take a kind lately: pen index -> until when.
+    std::map<size_t, double> penRefused;
+    std::optional<glm::vec3> catchTarget;  // the dinosaur being caught, where it was last
+    int loadAtPen = -1;
+    // Catching: when the truck began to hold still, its load then, and a
+    // back-off (out of the pick zone and in again, which restarts a catch).
+    double holdSince = -1;
+    int loadAtHold = -1;
+    double backOffUntil = -1;
+    double atPenSince = -1;
+    unsigned step = 0;
+};
+
+class Goal {
+public:
+    virtual ~Goal() = default;
+    virtual const char* name() const = 0;
+    // How much it wants to act now; 0 or less: not at all.
+    virtual float Want(const Snapshot& s, const Memory& m) const = 0;
+    virtual Command Act(const Snapshot& s, Memory& m) = 0;
+};
+
+// Drives straight at `to` (full speed until `slowWithin`, then slower; zero
+// within `stopWithin`), stepping sideways for a moment when it makes no headway.
+glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, float slowWithin = 3.f);
+
+// Index of the pen that should take `kind`, if one has room.
+std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind);
+
+class Bot {
+public:
+    // The standard goals: flee, deliver, coins, catch, roam.
+    Bot();
+    Command Step(const Snapshot& s);
+    void AddGoal(std::unique_ptr<Goal> g) { goals_.push_back(std::move(g)); }
+    const std::string& currentGoal() const { return memory_.lastGoal; }
+    const Memory& memory() const { return memory_; }
+
+private:
+    std::vector<std::unique_ptr<Goal>> goals_;
+    Memory memory_;
+};
+
+}  // namespace pd::bot

@@ -1,0 +1,70 @@
+// The autoplay bot's choices on hand-made snapshots (no game needed).
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "bot/bot.h"
+
+namespace pd::bot {
+namespace {
+
+Snapshot Yard() {
+    Snapshot s;
+    s.time = 10;
+    s.truck.present = true;
+    s.truck.capacity = 6;
+    PenView raptors;
+    raptors.dropZone = {-10, 0, 0};
+    raptors.kind = "VelociRapters_Dino";
+    raptors.capacity = 6;
+    raptors.accepts = {"VelociRapters_Dino"};
+    s.pens.push_back(raptors);
+    return s;
+}
+
+TEST(Bot, CatchesTheNearestDinosaurItsPenTakesAndHoldsStillBesideIt) {
+    Snapshot s = Yard();
+    s.dinos.push_back({{0, 0, 8}, "VelociRapters_Dino", false, true});
+    s.dinos.push_back({{0, 0, 3}, "Trex_Dino", false, true});  // nearer, but no pen takes it
+    Bot bot;
+    Command c = bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "catch");
+    EXPECT_GT(c.stick.y, 0.9f);  // straight at the raptor, north
+    s.truck.position = {0, 0, 7};
+    EXPECT_EQ(bot.Step(s).stick, glm::vec2(0.f));
+}
+
+TEST(Bot, AFullTruckDeliversToThePenOfItsKindAndCoinsComeNext) {
+    Snapshot s = Yard();
+    s.truck.load = 6;
+    s.truck.carried.assign(6, "VelociRapters_Dino");
+    s.dinos.push_back({{0, 0, 8}, "VelociRapters_Dino", false, true});
+    Bot bot;
+    Command c = bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "deliver");
+    EXPECT_LT(c.stick.x, -0.9f);  // west, to the pen
+    s.truck.load = 0;
+    s.truck.carried.clear();
+    s.coins.push_back({-9, 0, 3});
+    bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "coins");
+}
+
+TEST(Bot, FleesAnAggressiveDinosaurBeforeAnythingElse) {
+    Snapshot s = Yard();
+    s.dinos.push_back({{0, 0, 5}, "Trex_Dino", true, false});
+    s.coins.push_back({0, 0, 2});
+    Bot bot;
+    Command c = bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "flee");
+    EXPECT_LT(c.stick.y, -0.9f);  // away, south
+}
+
+TEST(Bot, ReadsNumbersFromLabels) {
+    EXPECT_EQ(LabelNumber("1,250"), 1250);
+    EXPECT_EQ(LabelNumber("$ 40"), 40);
+    EXPECT_FALSE(LabelNumber("MAX").has_value());
+}
+
+}  // namespace
+}  // namespace pd::bot
