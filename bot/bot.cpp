@@ -261,13 +261,16 @@ std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::stri
 
 glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, float slowWithin) {
     const glm::vec3 at = s.truck.position;
-    glm::vec2 dir(to.x - at.x, to.z - at.z);
-    const float dist = glm::length(dir);
+    const float dist = glm::length(glm::vec2(to.x - at.x, to.z - at.z));
+    // Head for the next corner of the way there, so fences are driven around.
+    const glm::vec3 next = s.route ? s.route(at, to) : to;
+    glm::vec2 dir(next.x - at.x, next.z - at.z);
+    if (glm::length(dir) < 1e-4f) dir = glm::vec2(to.x - at.x, to.z - at.z);
     if (dist <= stopWithin || dist < 1e-4f) {
         m.lastProgress = s.time;
         return glm::vec2(0.f);
     }
-    dir /= dist;
+    dir /= glm::length(dir);
     float speed = 1.f;
     if (slowWithin > stopWithin && dist < slowWithin)
         speed = std::clamp((dist - stopWithin) / (slowWithin - stopWithin), 0.3f, 1.f);

@@ -7,6 +7,7 @@
 // much it wants to act (0: not at all); the keenest acts. Later goals (pads,
 // machines) are added with AddGoal.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ struct Snapshot {
     std::vector<PenView> pens;
     std::vector<glm::vec3> coins;             // coins lying out, free to pick up
     std::map<std::string, std::string> hud;   // HUD texts by name ("cash": the balance label)
+    // The way a player reads the layout: the next corner on a walkable way
+    // from one point to another (through fence gaps). None: drive straight.
+    std::function<glm::vec3(glm::vec3 from, glm::vec3 to)> route;
 };
 
 struct Command {

@@ -8,6 +8,7 @@
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
 #include "dinos/zombie_ai_controller.h"
+#include "platform/navigation_components.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -53,6 +54,19 @@ bot::Snapshot Perceive(Runtime& rt) {
     s.time = TicksToSeconds(rt.ticks());
     Scene* scene = rt.activeScene();
     if (!scene) return s;
+    // The walkable layout the dinosaurs use also shows the truck the gaps in the fences.
+    if (NavigationSystem* nav = rt.GetSystem<NavigationSystem>(); nav && !nav->mesh().Empty()) {
+        s.route = [nav](glm::vec3 from, glm::vec3 to) {
+            static thread_local std::vector<glm::vec3> path;
+            if (nav->mesh().FindPath(from, to, path) == nav::PathStatus::None || path.size() < 2) return to;
+            // The first corner far enough ahead to steer by.
+            for (size_t i = 1; i < path.size(); ++i) {
+                glm::vec2 d(path[i].x - from.x, path[i].z - from.z);
+                if (glm::length(d) > 0.75f) return path[i];
+            }
+            return to;
+        };
+    }
 
     if (PlayerController* pc = rt.FindObjectOfType<PlayerController>(); pc && !pc->dead()) {
         GameObject* go = pc->gameObject();
