@@ -1,5 +1,7 @@
 #include "core/resource_manager.h"
 
+#include <algorithm>
+
 #include "coins/coin_anim.h"
 #include "core/level_manager.h"
 #include "core/save_keys.h"
@@ -171,19 +173,20 @@ CoinAnim* ResourceManager::GetAvailableCoinFromPool() {
 }
 
 void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, int /*earnings*/) {
-    log::Info("Coin===================" + std::to_string(count));
+    if (log::Enabled(LogLevel::Info)) log::Info("Coin===================" + std::to_string(count));
     if (!targetTransform) return;
     StartCoroutine(CoinBurst(targetTransform->position(), count));
 }
 
 Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
     std::vector<Ref<CoinAnim>> launched;
+    launched.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         CoinAnim* coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
         if (!coin) co_return;
         GameObject* go = coin->gameObject();
-        log::Info(go->name() + "======================= " + std::to_string(i));
+        if (log::Enabled(LogLevel::Info)) log::Info(go->name() + "======================= " + std::to_string(i));
         go->SetLocalScale(glm::vec3(5.f));
         go->SetPosition(around + glm::vec3(1.f));
         go->SetLocalEulerAngles({20.f, 40.f, 0.f});
@@ -196,12 +199,13 @@ Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
         co_await Wait(0.1f);
     }
     co_await Wait(0.5f);
-    const std::string size = std::to_string(launched.size());
+    const bool say = log::Enabled(LogLevel::Info);
+    const std::string size = say ? std::to_string(launched.size()) : std::string();
     for (size_t k = 0; k < launched.size(); ++k) {
-        log::Info("Coins" + size);
+        if (say) log::Info("Coins" + size);
         haptics::Light();
     }
-    log::Info("After Coins" + size);
+    if (say) log::Info("After Coins" + size);
 }
 
 PD_COMPONENT(ResourceManager, Behaviour) {

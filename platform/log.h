@@ -18,6 +18,9 @@ void Write(LogLevel level, std::string_view line);
 // Lines below this level are dropped. Default: Error.
 void SetLevel(LogLevel level);
 LogLevel Level();
+// Whether a line at `level` would be written: guard lines that are built
+// from strings, so a quiet log costs no allocation.
+inline bool Enabled(LogLevel level) { return level >= Level(); }
 
 // Replace the sink (stderr by default). Pass nullptr to restore stderr.
 using Sink = std::function<void(LogLevel, std::string_view)>;

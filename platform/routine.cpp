@@ -6,6 +6,52 @@
 
 namespace pd {
 
+// Blocks come in 64-byte classes up to 4 KiB, each class a free list threaded
+// through its blocks; larger frames, and every frame under a sanitizer (so it
+// still sees a use after free), go straight to the heap. The lists only grow
+// to the most routines of a size that were ever alive at once.
+#if defined(__SANITIZE_ADDRESS__)
+#define PD_ROUTINE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PD_ROUTINE_POOL 0
+#endif
+#endif
+#ifndef PD_ROUTINE_POOL
+#define PD_ROUTINE_POOL 1
+#endif
+
+namespace {
+constexpr std::size_t kFrameClass = 64;
+constexpr std::size_t kFrameClasses = 64;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+}  // namespace
+
+void* AllocateRoutineFrame(std::size_t size) {
+    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
+    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = t_freeFrames[cls - 1]) {
+        t_freeFrames[cls - 1] = f->next;
+        return f;
+    }
+    return ::operator new(cls * kFrameClass);
+}
+
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
+    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    auto* f = static_cast<FreeFrame*>(frame);
+    f->next = t_freeFrames[cls - 1];
+    t_freeFrames[cls - 1] = f;
+}
+
 namespace {
 RoutineScheduler* g_current = nullptr;
 }

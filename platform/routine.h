@@ -12,6 +12,7 @@
 // it: the routine ends when its owner's object is deactivated (at once) or
 // destroyed (end of frame), never when the behaviour is only disabled.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,9 +27,17 @@
 
 namespace pd {
 
+// Routine bodies live in recycled blocks, so starting a routine in steady
+// play costs no heap allocation once a block of its size has been used.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+
 class Routine {
 public:
     struct promise_type {
+        static void* operator new(std::size_t size) { return AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { FreeRoutineFrame(frame, size); }
+
         uint32_t slot = 0;
         EntityId body;  // the behaviour whose member function this is, if any
 
