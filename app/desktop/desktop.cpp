@@ -193,7 +193,10 @@ int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay
         } else {
             owed -= n * kFrameSeconds;
         }
-        for (int i = 0; i < n && frames < lastFrame; ++i, ++frames) rt.Frame();
+        for (int i = 0; i < n && frames < lastFrame; ++i) {
+            rt.Frame();
+            session.AfterFrame(++frames);
+        }
         if (!rt.lastLoadError().empty()) {
             std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
             return 2;
@@ -205,6 +208,14 @@ int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay
         if (n == 0) SDL_Delay(1);
     }
     renderer.Shutdown();
+    if (!opt.recordPath.empty()) {
+        if (!session.SaveRecording(&err)) {
+            std::fprintf(stderr, "paddock: %s\n", err.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "paddock: recorded %.1f s of play to %s (replay: paddock sim --input %s --verify)\n",
+                     double(frames) / 60.0, opt.recordPath.c_str(), opt.recordPath.c_str());
+    }
     return 0;
 }
 

@@ -81,6 +81,13 @@ int ParseRunOptions(const std::vector<std::string>& args, bool shot, RunOptions&
             o.saveDir = *v, take();
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (!shot && a == "--autoplay") {
+            o.autoplay = true;
+        } else if (!shot && a == "--record") {
+            if (!v || v->empty()) return Usage("--record needs a file");
+            o.recordPath = *v, take();
+        } else if (a == "--dump" || a == "--hash" || a == "--verify") {
+            return Usage(a + " is for headless runs: use `paddock sim` (it takes the same options)");
         } else if (shot && a == "--out") {
             if (!v || v->empty()) return Usage("--out needs a PNG file");
             o.outPath = *v, take();
@@ -96,6 +103,7 @@ int ParseRunOptions(const std::vector<std::string>& args, bool shot, RunOptions&
         }
     }
     if (shot && o.outPath.empty()) return Usage("shot needs --out FILE.png");
+    if (o.autoplay && !o.inputPath.empty()) return Usage("--autoplay drives the game itself; leave out --input");
     return 0;
 }
 
@@ -116,6 +124,8 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
         }
         if (!o.seedGiven && script_.seed) seed = *script_.seed;
         if (level.empty() && script_.level) level = *script_.level;
+        // A replay starts from the progress it recorded, never from a player's save.
+        if (!script_.store.empty() && o.saveDir.empty()) playerSave = false;
     }
     std::string saveDir = o.saveDir;
     if (playerSave && saveDir.empty()) {
@@ -141,10 +151,14 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
         services_ = MakeMemoryServices(clock);
         if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app_.settings.usageKey = key;
     }
+    if (saveDir.empty() && !PreloadStore(*store_, script_, error)) return 2;
     app_.store = store_.get();
     app_.services = &services_;
     SetApp(&app_);
     appSet_ = true;
+    recordPath_ = o.recordPath;
+    recording_ = !recordPath_.empty();
+    if (recording_) recorder_.Begin(seed, *store_);
 
     const std::string root = RepoRoot();
     rt_ = std::make_unique<Runtime>(RuntimeOptions{root, seed});
@@ -153,13 +167,22 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
     rt_->AddFrameHook([this] { services_.Pump(); });
     Camera::SetScreenSize(screenW, screenH);
     Input::Get().SetScreen({float(screenW), float(screenH)});
+    // After the input's own hook, so a recording sees this frame's pointer events.
+    if (o.autoplay) autopilot_.Attach(*rt_, recording_ ? &recorder_ : nullptr);
+    else if (recording_) RecordPlayerInput(*rt_, recorder_);
     std::string err;
     bool ok = level.empty() ? rt_->LoadSceneNow(0, &err) : rt_->LoadSceneNow(RelativeToRoot(level, root), &err);
     if (!ok) {
         if (error) *error = err;
         return 2;
     }
+    if (recording_ && rt_->activeScene()) recorder_.SetLevel(rt_->activeScene()->path());
     return 0;
+}
+
+bool Session::SaveRecording(std::string* error) const {
+    if (!recording_) return true;
+    return recorder_.Save(recordPath_, error);
 }
 
 }  // namespace pd::app

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/autopilot.h"
 #include "app/headless/script.h"
 #include "platform/app.h"
 #include "platform/runtime.h"
@@ -22,6 +23,8 @@ struct RunOptions {
     uint64_t seed = 1;
     bool seedGiven = false;
     bool verbose = false;
+    bool autoplay = false;   // play: the bot drives (an attract mode)
+    std::string recordPath;  // play: the run's input is written here at the end
     int width = 450, height = 800;
 };
 
@@ -44,6 +47,12 @@ public:
     int Open(const RunOptions& options, bool playerSave, int screenWidth, int screenHeight, std::string* error);
     Runtime& runtime() { return *rt_; }
     AppServices& app() { return app_; }
+    // After each frame (hashes for the recording).
+    void AfterFrame(int64_t frame) {
+        if (recording_) recorder_.AfterFrame(*rt_, frame);
+    }
+    // Writes the recording, if one was asked for; false with a message.
+    bool SaveRecording(std::string* error) const;
 
 private:
     std::unique_ptr<Store> store_;
@@ -52,6 +61,10 @@ private:
     bool appSet_ = false;
     InputScript script_;
     std::unique_ptr<ScriptPlayer> player_;
+    Recorder recorder_;
+    bool recording_ = false;
+    std::string recordPath_;
+    Autopilot autopilot_;
     std::unique_ptr<Runtime> rt_;
 };
 

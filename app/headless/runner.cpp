@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/autopilot.h"
 #include "app/headless/perception.h"
 #include "app/headless/script.h"
 #include "coins/coin_anim.h"
@@ -40,7 +41,9 @@ const char* const kUsage =
     "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash] [--verbose]\n"
     "       paddock-game play [same options]   (in a window when there is a display, else headless\n"
     "                                          paced to real time; runs until stopped unless --seconds\n"
-    "                                          is given; saves in the player's save directory)\n"
+    "                                          is given; saves in the player's save directory; the\n"
+    "                                          window takes --level --seconds --seed --input --autoplay\n"
+    "                                          --record --save --verbose)\n"
     "       paddock-game shot [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] --out FILE.png\n"
     "                         [--size WxH]     (one frame after S seconds, default 2, offscreen)\n"
     "\n"
@@ -53,10 +56,12 @@ const char* const kUsage =
     "                 the first simulated second that differs\n"
     "  --autoplay     the autoplay bot drives the truck (catches, unloads, collects coins, flees\n"
     "                 aggressive dinosaurs); not with --input\n"
-    "  --record FILE  write the run's input with its seed, level and per-second hashes, to\n"
+    "  --record FILE  write the run's input (the bot's or the player's stick and taps) with its\n"
+    "                 seed, level, the saved progress it started from and per-second hashes, to\n"
     "                 replay with --input FILE --verify\n"
     "  --save DIR     keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
-    "                 so a headless run never touches a player's save)\n"
+    "                 so a headless run never touches a player's save; a script's recorded\n"
+    "                 progress is loaded only into the in-memory store)\n"
     "  --dump FILE    write the state at the end as JSON\n"
     "  --hash         print {\"t\": second, \"hash\": ...} after every simulated second\n"
     "  --verbose      log info lines too (errors only by default)\n"
@@ -304,7 +309,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         return Usage("--verify needs an --input script with recorded hashes");
 
     const std::string root = RepoRoot();
-    if (play && saveDir.empty()) {
+    // A replay starts from the progress it recorded, never from a player's save.
+    if (play && saveDir.empty() && script.store.empty()) {
         std::optional<std::string> dir = ResolveSaveDir();
         if (!dir) return Usage("no save directory: set --save DIR or PADDOCK_SAVE_DIR");
         saveDir = *dir;
@@ -327,6 +333,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         store = std::make_unique<MemoryStore>();
         services = MakeMemoryServices(clock);
         if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app.settings.usageKey = key;
+        std::string bad;
+        if (!PreloadStore(*store, script, &bad)) return Usage(bad);
     }
     if (reportWrites)
         store->SetWriteObserver([](Store::WritePhase phase, std::string_view key, const StoreValue* value) {
@@ -345,6 +353,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     Runtime rt(RuntimeOptions{root, seed});
     ScriptPlayer player(script);
     InputScript record = script;
+    record.store.clear();
+    for (const StoreEntry& e : store->Entries()) record.store[e.key] = EncodeStoreValue(e.value);
     bot::Bot autopilot;
     std::optional<glm::vec2> lastStick;
     if (autoplay) {

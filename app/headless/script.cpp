@@ -9,6 +9,7 @@
 
 #include "platform/input.h"
 #include "platform/runtime.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 
 namespace pd::app {
@@ -39,8 +40,8 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "seed" && it.key() != "level" && it.key() != "input" && it.key() != "hashes" &&
-                it.key() != "comment")
-                return Fail(error, path, "", "unknown key \"" + it.key() + "\" (expected seed, level, input)");
+                it.key() != "store" && it.key() != "comment")
+                return Fail(error, path, "", "unknown key \"" + it.key() + "\" (expected seed, level, store, input)");
         if (j.contains("seed")) {
             if (!j["seed"].is_number_unsigned()) return Fail(error, path, "field \"seed\"", "expected a whole number >= 0");
             out.seed = j["seed"].get<unsigned long long>();
@@ -48,6 +49,16 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
         if (j.contains("level")) {
             if (!j["level"].is_string()) return Fail(error, path, "field \"level\"", "expected a level path");
             out.level = j["level"].get<std::string>();
+        }
+        if (j.contains("store")) {
+            const json& st = j["store"];
+            if (!st.is_object()) return Fail(error, path, "field \"store\"", "expected {key: \"i:5\" | \"f:0.5\" | \"s:text\"}");
+            for (auto it = st.begin(); it != st.end(); ++it) {
+                if (!it.value().is_string() || !DecodeStoreValue(it.value().get<std::string>()))
+                    return Fail(error, path, "store key \"" + it.key() + "\"",
+                                "expected a typed value such as \"i:5\", \"f:0.5\" or \"s:text\"");
+                out.store[it.key()] = it.value().get<std::string>();
+            }
         }
         if (j.contains("hashes")) {
             const json& h = j["hashes"];
@@ -107,6 +118,11 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
     nlohmann::ordered_json j;
     if (script.seed) j["seed"] = *script.seed;
     if (script.level) j["level"] = *script.level;
+    if (!script.store.empty()) {
+        nlohmann::ordered_json st = nlohmann::ordered_json::object();
+        for (const auto& [k, v] : script.store) st[k] = v;
+        j["store"] = st;
+    }
     nlohmann::ordered_json input = nlohmann::ordered_json::array();
     for (const auto& e : script.entries) {
         nlohmann::ordered_json o;

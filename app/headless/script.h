@@ -1,5 +1,7 @@
 // Input scripts for headless runs and replays:
-//   {"seed": n, "level": path, "input": [entries]}   or a bare list of entries.
+//   {"seed": n, "level": path, "store": {key: "i:5"}, "input": [entries]}
+// or a bare list of entries. "store" is the saved progress the run started
+// from, each value in the store's typed text form.
 // Entries, with "t" never decreasing, apply at the first frame whose game time
 // is at least t:
 //   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held
@@ -8,6 +10,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,8 @@ struct ScriptEntry {
 struct InputScript {
     std::optional<unsigned long long> seed;
     std::optional<std::string> level;
+    // The saved progress the run started from ("i:5", "f:0.5", "s:text").
+    std::map<std::string, std::string> store;
     std::vector<ScriptEntry> entries;
     // Recorded state hashes by simulated second, for --verify.
     std::vector<std::pair<long long, std::string>> hashes;

@@ -403,6 +403,8 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
         {"{\"seed\": -1, \"input\": []}", "field \"seed\""},
         {"{\"input\": [{\"t\": 0, \"tap\": [2, 0]}]}", "within [0, 1]"},
         {"not json", "not valid JSON"},
+        {"{\"store\": {\"Cash\": 5}, \"input\": []}", "store key \"Cash\""},
+        {"{\"store\": {\"Cash\": \"x:5\"}, \"input\": []}", "typed value"},
     };
     auto path = std::filesystem::temp_directory_path() / "paddock-script.json";
     for (const auto& c : cases) {
@@ -423,6 +425,7 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
 }  // namespace pd
 
 #include "app/headless/runner.h"
+#include "platform/store.h"
 
 namespace pd {
 namespace {
@@ -444,6 +447,30 @@ TEST(Replay, RecordedRunVerifiesAndAChangedHashIsCaught) {
     // A different seed is a different game.
     EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "1", "--seed", "9", "--verify"}, false), 3);
     std::filesystem::remove(rec);
+}
+
+// A run recorded on saved progress carries that progress, so it replays the
+// same with no save at all (and never touches the save it came from).
+TEST(Replay, ARunFromSavedProgressReplaysWithoutTheSave) {
+    auto dir = std::filesystem::temp_directory_path() / "paddock-replay-save";
+    std::filesystem::remove_all(dir);
+    {
+        StoreOpenResult s = OpenStore(dir.string());
+        ASSERT_TRUE(s.store) << s.error;
+        s.store->SetInt("CurrentCoinCollected", 40);
+        s.store->SetFloat("SomeSetting", 0.25f);
+    }
+    const std::string rec = (dir / "run.json").string();
+    ResetSocialForTests();
+    ASSERT_EQ(app::RunSim({"--autoplay", "--seconds", "4", "--save", dir.string(), "--record", rec}, false), 0);
+    app::InputScript s;
+    std::string err;
+    ASSERT_TRUE(app::LoadScript(rec, s, &err)) << err;
+    EXPECT_EQ(s.store["CurrentCoinCollected"], "i:40");
+    EXPECT_EQ(s.store.count("SomeSetting"), 1u);
+    ResetSocialForTests();
+    EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "4", "--verify"}, false), 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "app/headless/autopilot.h"
+
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "app/headless/perception.h"
+#include "platform/game_time.h"
+#include "platform/runtime.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+
+namespace pd::app {
+
+void Recorder::Begin(uint64_t seed, const Store& store) {
+    script_ = {};
+    lastStick_.reset();
+    script_.seed = seed;
+    for (const StoreEntry& e : store.Entries()) script_.store[e.key] = EncodeStoreValue(e.value);
+}
+
+void Recorder::Stick(double t, glm::vec2 value) {
+    if (lastStick_ && *lastStick_ == value) return;
+    lastStick_ = value;
+    ScriptEntry e;
+    e.kind = ScriptEntry::Kind::Stick;
+    e.t = t;
+    e.value = value;
+    script_.entries.push_back(e);
+}
+
+void Recorder::Tap(double t, glm::vec2 point) {
+    ScriptEntry e;
+    e.kind = ScriptEntry::Kind::Tap;
+    e.t = t;
+    e.value = point;
+    script_.entries.push_back(e);
+}
+
+void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
+    if (frame <= 0 || frame % 60 != 0) return;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
+    script_.hashes.emplace_back(static_cast<long long>(frame / 60), hex);
+}
+
+void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {
+    rt.AddFrameHook([this, &rt, recorder, watch = std::move(watch)] {
+        const bot::Snapshot seen = Perceive(rt);
+        const bot::Command cmd = bot_.Step(seen);
+        if (watch) watch(seen, cmd);
+        const double now = TicksToSeconds(rt.ticks());
+        if (recorder) recorder->Stick(now, cmd.stick);
+        std::vector<Joystick*> sticks;
+        if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
+        for (Joystick* j : sticks) j->SetOverride(cmd.stick);
+        for (const glm::vec2& tap : cmd.taps) {
+            if (recorder) recorder->Tap(now, tap);
+            rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
+        }
+    });
+}
+
+void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
+    auto stick = std::make_shared<Ref<Joystick>>();
+    rt.AddFrameHook([&rt, &recorder, stick] {
+        Joystick* j = stick->get();
+        if (!j || !j->gameObject()->activeInHierarchy()) {
+            *stick = {};
+            if (Scene* sc = rt.activeScene())
+                sc->ForEach([&](GameObject* o) {
+                    if (!*stick && o->activeInHierarchy())
+                        if (Joystick* found = o->GetComponent<Joystick>()) *stick = found;
+                });
+            j = stick->get();
+        }
+        // No stick on screen (a menu, a load): the stick is at rest.
+        recorder.Stick(TicksToSeconds(rt.ticks()), j ? j->Direction() : glm::vec2(0.f));
+    });
+}
+
+bool PreloadStore(Store& store, const InputScript& script, std::string* error) {
+    for (const auto& entry : script.store) {
+        const std::string& key = entry.first;
+        std::optional<StoreValue> v = DecodeStoreValue(entry.second);
+        bool ok = v.has_value();
+        if (ok)
+            std::visit([&](const auto& x) {
+                using V = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<V, int32_t>) ok = store.SetInt(key, x);
+                else if constexpr (std::is_same_v<V, float>) ok = store.SetFloat(key, x);
+                else ok = store.SetString(key, x);
+            }, *v);
+        if (!ok) {
+            if (error) *error = "the script's store key \"" + key + "\" could not be set";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace pd::app

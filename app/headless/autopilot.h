@@ -1,0 +1,66 @@
+// What drives a run besides a script: the autoplay bot at the wheel, and the
+// recorder that keeps a run's input (the bot's or a player's) as an input
+// script that replays it exactly (see script.h).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "app/headless/script.h"
+#include "bot/bot.h"
+#include "platform/object.h"
+
+namespace pd {
+class Joystick;
+class Runtime;
+class Store;
+}  // namespace pd
+
+namespace pd::app {
+
+// Keeps a run's seed, level, starting store, input and a hash of every
+// simulated second.
+class Recorder {
+public:
+    // Before the level loads: the seed and the progress the run starts from.
+    void Begin(uint64_t seed, const Store& store);
+    // Once the level is loaded: the scene a replay must load.
+    void SetLevel(std::optional<std::string> level) { script_.level = std::move(level); }
+    // Only changes are kept; `t` is the frame's game time.
+    void Stick(double t, glm::vec2 value);
+    void Tap(double t, glm::vec2 point);
+    // After every frame: keeps the state hash at each whole simulated second.
+    void AfterFrame(Runtime& rt, int64_t frame);
+    bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
+    const InputScript& script() const { return script_; }
+
+private:
+    InputScript script_;
+    std::optional<glm::vec2> lastStick_;
+};
+
+// The autoplay bot: every frame it reads the scene as a player sees it, and its
+// stick and taps go in where a player's would (and into `recorder`, if any).
+class Autopilot {
+public:
+    using Watch = std::function<void(const bot::Snapshot&, const bot::Command&)>;
+    // Adds the frame hook; `watch` (optional) sees every decision, for traces.
+    void Attach(Runtime& rt, Recorder* recorder, Watch watch = {});
+    const bot::Bot& bot() const { return bot_; }
+
+private:
+    bot::Bot bot_;
+};
+
+// Records what a player's thumb did each frame: the scene's joystick output,
+// which pointer and keys keep for the whole frame. Add it after the input
+// system's frame hook, so this frame's pointer events have arrived.
+void RecordPlayerInput(Runtime& rt, Recorder& recorder);
+
+// Fills a fresh store with a script's starting progress; false names the key.
+bool PreloadStore(Store& store, const InputScript& script, std::string* error);
+
+}  // namespace pd::app
