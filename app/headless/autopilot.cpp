@@ -47,13 +47,21 @@ void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
 }
 
 void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {
+    attached_ = true;
     rt.AddFrameHook([this, &rt, recorder, watch = std::move(watch)] {
+        std::vector<Joystick*> sticks;
+        if (!driving_) {
+            if (letGo_) return;
+            letGo_ = true;
+            if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
+            for (Joystick* j : sticks) j->SetOverride(std::nullopt);
+            return;
+        }
         const bot::Snapshot seen = Perceive(rt);
         const bot::Command cmd = bot_.Step(seen);
         if (watch) watch(seen, cmd);
         const double now = TicksToSeconds(rt.ticks());
         if (recorder) recorder->Stick(now, cmd.stick);
-        std::vector<Joystick*> sticks;
         if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
         for (Joystick* j : sticks) j->SetOverride(cmd.stick);
         for (const glm::vec2& tap : cmd.taps) {

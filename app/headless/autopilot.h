@@ -49,10 +49,17 @@ public:
     using Watch = std::function<void(const bot::Snapshot&, const bot::Command&)>;
     // Adds the frame hook; `watch` (optional) sees every decision, for traces.
     void Attach(Runtime& rt, Recorder* recorder, Watch watch = {});
+    // A player's touch takes the wheel: from the next frame the bot lets go
+    // of the stick for good.
+    void HandOver() { driving_ = false; }
+    bool driving() const { return attached_ && driving_; }
     const bot::Bot& bot() const { return bot_; }
 
 private:
     bot::Bot bot_;
+    bool attached_ = false;
+    bool driving_ = true;
+    bool letGo_ = false;
 };
 
 // Records what a player's thumb did each frame: the scene's joystick output,

@@ -4,7 +4,8 @@
 // pauses and a long gap (a background tab, a debugger) is never made up.
 //
 // The page may pass ?level=content/levels/NAME.json (else the start-up scene,
-// which loads the park) and ?seed=N.
+// which loads the park), ?seed=N and ?autoplay=1 (an attract mode: the bot
+// drives until the player first touches the screen).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -20,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/autopilot.h"
 #include "app/web/view.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
@@ -137,6 +139,7 @@ struct Game {
     int nextPointer = 1;
     bool mouseDown = false;
     std::string level;
+    app::Autopilot autopilot;
 
     // Canvas size follows its CSS size times the device pixel ratio (at most 2).
     void FitCanvas() {
@@ -207,6 +210,7 @@ struct Game {
         d["canvas"] = {width, height};
         d["pixelRatio"] = pixelRatio;
         d["hidden"] = hidden;
+        d["autoplay"] = autopilot.driving();
         d["haptics"] = {{"on", app.settings.haptics}, {"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
         if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
         else d["cash"] = nullptr;
@@ -294,6 +298,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* data) {
         const float x = float(t.clientX) * g.pixelRatio, y = float(t.clientY) * g.pixelRatio;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             if (g.hidden) continue;
+            g.autopilot.HandOver();
             int id = g.nextPointer++;
             g.fingers[t.identifier] = id;
             in.Press(id, x, y);
@@ -319,6 +324,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (g.hidden || g.mouseDown) return EM_TRUE;
+            g.autopilot.HandOver();
             g.mouseDown = true;
             in.Press(0, x, y);
             return EM_TRUE;
@@ -435,6 +441,7 @@ int Start() {
         Fail(err);
         return 2;
     }
+    if (Param("autoplay") == "1") g.autopilot.Attach(*g.rt, nullptr);
     if (!g.view.Init(&err)) {
         Fail("renderer: " + err);
         return 1;

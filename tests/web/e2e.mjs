@@ -286,6 +286,23 @@ async function main() {
       await open();
       if ((await state()).haptics.on) fail('haptics switched off in the settings came back on after a reload');
       console.log('e2e: settings: haptics on by default, off survives a reload');
+
+      // The attract mode: with ?autoplay=1 the bot drives until the first touch.
+      await page.goto(`${url}&autoplay=1`, { waitUntil: 'load' });
+      await page.waitForFunction(() => {
+        const s = window.Module && Module.paddockState && Module.paddockState();
+        return s && s.truck && s.autoplay && s.time > 1;
+      }, null, { polling: 100 });
+      const a0 = (await state()).truck.position;
+      await page.waitForFunction(([x0, z0]) => {
+        const p = Module.paddockState().truck.position;
+        return Math.hypot(p[0] - x0, p[2] - z0) >= 1;
+      }, [a0[0], a0[2]], { polling: 50 });
+      await touch('touchStart', 195, 600);
+      await touch('touchEnd', 195, 600);
+      await page.waitForFunction(() => !Module.paddockState().autoplay, null, { polling: 50 });
+      await page.waitForFunction(() => Math.hypot(...Module.paddockState().truck.stick) === 0, null, { polling: 50 });
+      console.log('e2e: attract mode: the bot drove the truck without a touch and let go at the first one');
     } else if (mode === 'cash') {
       // Play the park by touch, as a player would: drive to a dinosaur and wait
       // for the lasso, take it to its pen, drive over the coins it pays.
