@@ -66,7 +66,7 @@ World::CellRect World::Grid::RectOf(const Aabb& box) const {
     return r;
 }
 
-void World::Grid::Insert(uint32_t slot, const CellRect& r) {
+void World::Grid::Insert(uint32_t slot, const CellRect& r, uint8_t layer, bool trigger) {
     if (r.big) {
         big.insert(std::lower_bound(big.begin(), big.end(), slot), slot);
         return;
@@ -82,7 +82,7 @@ void World::Grid::Insert(uint32_t slot, const CellRect& r) {
                 nodes.push_back({});
             }
             uint32_t& head = heads[size_t(z) * size_t(nx) + size_t(x)];
-            nodes[n] = Node{slot, head};
+            nodes[n] = Node{slot, head, r.x0, r.z0, layer, trigger};
             head = n;
         }
     }
@@ -165,9 +165,16 @@ void World::Refresh(uint32_t slot) {
     Unbin(slot);
     c.rect = rect;
     c.grid = want;
-    if (want != GridKind::None) grid->Insert(slot, rect);
+    if (want != GridKind::None) grid->Insert(slot, rect, c.layer, c.isTrigger);
     if (want == GridKind::Dynamic)
         dynamicSlots_.insert(std::lower_bound(dynamicSlots_.begin(), dynamicSlots_.end(), slot), slot);
+}
+
+// The grid nodes copy the layer and trigger flag: a change re-bins.
+void World::Rebin(uint32_t slot) {
+    if (colliders_[slot].grid == GridKind::None) return;
+    Unbin(slot);
+    Refresh(slot);
 }
 
 void World::ForgetPairs(uint32_t slot) {
@@ -266,11 +273,17 @@ void World::SetEnabled(ColliderId id, bool enabled) {
 }
 
 void World::SetLayer(ColliderId id, int layer) {
-    if (Collider* c = Find(id)) c->layer = uint8_t(std::clamp(layer, 0, 31));
+    if (Collider* c = Find(id)) {
+        c->layer = uint8_t(std::clamp(layer, 0, 31));
+        Rebin(id.index);
+    }
 }
 
 void World::SetTrigger(ColliderId id, bool isTrigger) {
-    if (Collider* c = Find(id)) c->isTrigger = isTrigger;
+    if (Collider* c = Find(id)) {
+        c->isTrigger = isTrigger;
+        Rebin(id.index);
+    }
 }
 
 void World::SetUser(ColliderId id, uint64_t user) {
@@ -563,9 +576,11 @@ void World::OverlapPass() {
         for (int z = A.rect.z0; z <= A.rect.z1; ++z) {
             for (int x = A.rect.x0; x <= A.rect.x1; ++x) {
                 for (uint32_t n = g.Head(x, z); n != Grid::kNil; n = g.nodes[n].next) {
-                    uint32_t j = g.nodes[n].slot;
+                    const Grid::Node& B = g.nodes[n];
+                    const uint32_t j = B.slot;
                     if (j <= i) continue;
-                    const CellRect& B = colliders_[j].rect;
+                    if (!A.isTrigger && !B.trigger) continue;
+                    if (!LayersCollide(A.layer, B.layer)) continue;
                     // Only in the first cell both share, so each pair is seen once.
                     if (std::max(A.rect.x0, B.x0) != x || std::max(A.rect.z0, B.z0) != z) continue;
                     TryPair(i, j);

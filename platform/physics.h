@@ -251,9 +251,14 @@ private:
     // allocation-free however the movers bunch up.
     struct Grid {
         static constexpr uint32_t kNil = UINT32_MAX;
+        // A copy of what the pair filter reads first, so most neighbours are
+        // turned down without touching their collider.
         struct Node {
             uint32_t slot;
             uint32_t next;
+            int32_t x0, z0;  // the collider's first cell
+            uint8_t layer;
+            bool trigger;
         };
         glm::vec2 min{0.f};
         float cellSize = 1.f;
@@ -266,7 +271,7 @@ private:
         std::vector<uint32_t> big;  // sorted
         void Init(const WorldConfig& c);
         CellRect RectOf(const Aabb& box) const;
-        void Insert(uint32_t slot, const CellRect& r);
+        void Insert(uint32_t slot, const CellRect& r, uint8_t layer, bool trigger);
         void Remove(uint32_t slot, const CellRect& r);
         uint32_t Head(int x, int z) const { return heads[size_t(z) * size_t(nx) + size_t(x)]; }
         int ClampX(int x) const { return x < 0 ? 0 : (x >= nx ? nx - 1 : x); }
@@ -280,6 +285,7 @@ private:
 
     void Refresh(uint32_t slot);  // world shape, aabb, grid membership
     void Unbin(uint32_t slot);
+    void Rebin(uint32_t slot);
     void ForgetPairs(uint32_t slot);
     void PlaceAttached(const Body& b, Collider& c) const;
     void StepBody(uint32_t bodySlot, float dt);
