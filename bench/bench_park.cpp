@@ -2,21 +2,27 @@
 // coins flying, every dinosaur walking), heap allocations in frames that make
 // or destroy no object, and the time to load the park.
 //
-// The truck is driven by the same closed-loop player as the park tests. Each
-// frame bench times every Frame() on its own and reports the median.
+// The autoplay bot drives the truck, as in `paddock-game sim --autoplay`: it
+// reads the scene and picks a stick value before each frame, outside the
+// timing and the allocation count. Each frame bench times every Frame() on its
+// own and reports the median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/headless/perception.h"
 #include "bench/alloc_counter.h"
+#include "bot/bot.h"
+#include "core/resource_manager.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
-#include "tests/game/park_drive.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -28,7 +34,8 @@ struct Park {
     pd::Services services = pd::MakeMemoryServices([] { return 0.0; });
     pd::AppServices app;
     std::unique_ptr<pd::Runtime> rt;
-    pd::park::ParkPlayer player;
+    pd::bot::Bot bot;
+    std::vector<pd::Joystick*> sticks;
     bool hookDrives = true;  // timed loops drive outside the timed frame instead
 
     Park() {
@@ -39,7 +46,7 @@ struct Park {
         pd::Input::Get();  // made before the scene (see tests/game/test_park.cpp)
         rt->AddFrameHook([this] { services.Pump(); });
         rt->AddFrameHook([this] {
-            if (hookDrives) player.Drive(*rt);
+            if (hookDrives) Drive();
         });
         std::string err;
         if (!rt->LoadSceneNow(std::string(kPark), &err)) std::fprintf(stderr, "%s\n", err.c_str());
@@ -47,6 +54,14 @@ struct Park {
     ~Park() {
         rt.reset();
         pd::SetApp(nullptr);
+    }
+    // One step of the bot, its command fed in the way the headless runner does.
+    void Drive() {
+        const pd::bot::Command cmd = bot.Step(pd::app::Perceive(*rt));
+        sticks.clear();
+        if (pd::Scene* sc = rt->activeScene()) sc->ForEach([&](pd::GameObject* o) { o->GetComponents(sticks); });
+        for (pd::Joystick* j : sticks) j->SetOverride(cmd.stick);
+        for (const glm::vec2& tap : cmd.taps) rt->EnsureSystem<pd::UISystem>().Tap(tap.x, tap.y);
     }
     int Placed() const {
         int n = 0;
@@ -77,7 +92,7 @@ static void ParkFrame(benchmark::State& state) {
     us.reserve(1 << 16);
     park.hookDrives = false;
     for (auto _ : state) {
-        park.player.Drive(*park.rt);  // the player's thumb, not the game: outside the timing
+        park.Drive();  // the player's thumb, not the game: outside the timing
         const auto t0 = std::chrono::steady_clock::now();
         park.rt->Frame();
         const auto t1 = std::chrono::steady_clock::now();
@@ -89,7 +104,7 @@ static void ParkFrame(benchmark::State& state) {
     state.counters["placed"] = park.Placed() - placed0;
     state.counters["cash"] = pd::ResourceManager::_instance ? pd::ResourceManager::_instance->startingCash : 0;
 }
-// 100 s of play: a dozen catches and deliveries, before the nearest pens fill.
+// 100 s of play after the warm-up; caught and placed say how much of the loop it saw.
 BENCHMARK(ParkFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 // Heap allocations in the frames of that play that make or destroy no
@@ -101,7 +116,7 @@ static void ParkSteadyAllocations(benchmark::State& state) {
     size_t steady = 0, other = 0;
     park.hookDrives = false;
     for (auto _ : state) {
-        park.player.Drive(*park.rt);
+        park.Drive();
         const size_t objects = park.rt->activeScene()->ObjectCount();
         const size_t a0 = pd_bench_allocations();
         park.rt->Frame();
