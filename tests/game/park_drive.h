@@ -1,6 +1,5 @@
 // Driving the park's truck the way a player does: every frame the truck's and
-// the target's positions are turned into a stick value. Shared by the park
-// tests and the park benchmark.
+// the target's positions are turned into a stick value, for the park tests.
 #pragma once
 #include <algorithm>
 #include <cmath>
