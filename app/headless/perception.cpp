@@ -40,6 +40,25 @@ glm::vec3 DropZoneOf(GameObject* pen) {
     return found->position();
 }
 
+// How near the truck must come for a dinosaur's catch to start: its pick
+// zone's radius and the truck's range together (the range ring on the ground).
+float PickReach(GameObject* dino, float truckRange) {
+    std::vector<GameObject*> todo{dino};
+    while (!todo.empty()) {
+        GameObject* o = todo.back();
+        todo.pop_back();
+        if (PopupDetailShower* z = o->GetComponent<PopupDetailShower>())
+            for (const PersistentCall& call : z->OnPlayerEnter.persistent())
+                if (call.method == "OnPlayerEnter")
+                    if (SphereCollider* sphere = o->GetComponent<SphereCollider>()) {
+                        const glm::vec3 sc = o->lossyScale();
+                        return sphere->radius() * std::max({sc.x, sc.y, sc.z}) + truckRange;
+                    }
+        for (GameObject* c : o->children()) todo.push_back(c);
+    }
+    return 0.f;
+}
+
 void Hud(GameObject* o, const std::string& prefix, bot::Snapshot& s) {
     if (!o->activeInHierarchy()) return;
     const std::string path = prefix.empty() ? o->name() : prefix + "/" + o->name();
@@ -68,8 +87,13 @@ bot::Snapshot Perceive(Runtime& rt) {
         };
     }
 
+    float truckRange = 0.f;
     if (PlayerController* pc = rt.FindObjectOfType<PlayerController>(); pc && !pc->dead()) {
         GameObject* go = pc->gameObject();
+        if (CapsuleCollider* range = pc->RangeCollider.get()) {
+            const glm::vec3 sc = range->gameObject()->lossyScale();
+            truckRange = range->radius() * std::max(sc.x, sc.z);
+        }
         s.truck.present = true;
         s.truck.position = go->position();
         s.truck.heading = go->eulerAngles().y;
@@ -97,7 +121,11 @@ bot::Snapshot Perceive(Runtime& rt) {
             bot::DinoView d;
             d.position = o->position();
             d.enemy = ai->isEnemyDino;
+            d.id = (uint64_t{o->entityId().slot} << 32) | o->entityId().gen;
             if (station) {
+                d.reach = PickReach(o, truckRange);
+                Image* ring = station->pickUpObjectTemp.get();
+                d.ringUp = ring && ring->gameObject()->activeInHierarchy();
                 d.kind = Kind(station->ObjectToModify.itemType);
                 // A caught dinosaur stops walking before it jumps onto the truck.
                 d.catchable = station->ObjectToModify.currentStackCount >= 0 && ai->enabled() &&
@@ -124,7 +152,9 @@ bot::Snapshot Perceive(Runtime& rt) {
             p.dropZone = DropZoneOf(o);
             p.kind = Kind(pile.itemType);
             p.count = pile.currentStackCount + 1;
-            p.capacity = std::min(pile.maxStack + 1, slots);
+            // A pass starts while the pile is below its capacity and then fills
+            // every free place it has, so all places can be taken.
+            p.capacity = pile.CanAddMoreObjects() ? slots : p.count;
             s.pens.push_back(p);
             return;
         }
