@@ -18,6 +18,26 @@ bool Accepts(const PenView& p, const std::string& kind) {
     return std::find(p.accepts.begin(), p.accepts.end(), kind) != p.accepts.end();
 }
 
+// Free places for `kind` in the pens, less what the truck already carries of it.
+int Room(const Snapshot& s, const Memory& m, const std::string& kind) {
+    int room = 0;
+    for (size_t i = 0; i < s.pens.size(); ++i) {
+        const PenView& p = s.pens[i];
+        if (!Accepts(p, kind)) continue;
+        auto refused = m.penRefused.find(i);
+        if (refused != m.penRefused.end() && refused->second > s.time) continue;
+        room += p.capacity - p.count;
+    }
+    for (const std::string& k : s.truck.carried) room -= k == kind;
+    return room;
+}
+
+// A dinosaur worth catching: a pen would take it (any, when there are no pens).
+bool Wanted(const Snapshot& s, const Memory& m, const DinoView& d) {
+    if (!d.catchable || d.enemy) return false;
+    return s.pens.empty() || Room(s, m, d.kind) > 0;
+}
+
 // ---------------------------------------------------------------- goals
 
 // An aggressive dinosaur close by: drive straight away from it.
@@ -50,14 +70,17 @@ public:
 // Something carried and a pen with room for it: unload there.
 class Deliver final : public Goal {
 public:
+    static constexpr double kPatience = 25.0;  // seconds without a catch before banking the load
     const char* name() const override { return "deliver"; }
     float Want(const Snapshot& s, const Memory& m) const override {
         if (!s.truck.present || s.truck.load <= 0 || !Target(s, m)) return 0;
         if (s.truck.load >= s.truck.capacity) return 80;
-        // Not full: deliver once nothing more can be caught for the pens.
-        for (const DinoView& d : s.dinos)
-            if (d.catchable && !d.enemy && (s.pens.empty() || PenFor(s, m, d.kind))) return 20;
-        return 60;
+        // Not full: deliver once nothing more can be caught for the pens, or
+        // when catching has got nowhere for a while.
+        bool more = false;
+        for (const DinoView& d : s.dinos) more = more || Wanted(s, m, d);
+        if (!more) return 60;
+        return s.time - m.loadChangedAt > kPatience || m.lastGoal == name() ? 45 : 20;
     }
     Command Act(const Snapshot& s, Memory& m) override {
         Command c;
@@ -118,6 +141,7 @@ public:
             chasing_ = *c;
             since_ = s.time;
         } else if (s.time - since_ > 6.0) {
+            std::erase_if(ignored_, [&](const auto& e) { return e.second <= s.time; });
             ignored_.push_back({*c, s.time + 30.0});
             chasing_.reset();
         }
@@ -146,55 +170,103 @@ private:
     std::vector<std::pair<glm::vec3, double>> ignored_;
 };
 
-// Room on the truck and a dinosaur its pen can take: get close and hold still
-// while the catch ring runs.
+// Room on the truck and a dinosaur its pen can take: come into its reach and
+// stay there while the catch ring runs. A catch starts only on coming in
+// while the lasso is free, so inside the reach with no ring showing the truck
+// drives out of it and comes in again.
 class Catch final : public Goal {
 public:
     const char* name() const override { return "catch"; }
     float Want(const Snapshot& s, const Memory& m) const override {
         if (!s.truck.present || s.truck.load >= s.truck.capacity) return 0;
+        // A catch under way is seen through (or, of a kind no pen takes, left).
+        if (Running(s)) return 75;
         return Pick(s, m) ? 40 : 0;
     }
     Command Act(const Snapshot& s, Memory& m) override {
         Command c;
-        const DinoView* d = Pick(s, m);
-        if (!d) return c;
-        m.catchTarget = d->position;
-        const float dist = Flat(d->position, s.truck.position);
-        if (m.backOffUntil >= s.time) {
-            // Out of its zone, so coming back in starts the catch again.
-            glm::vec3 away = s.truck.position - d->position;
-            away.y = 0.f;
-            if (glm::length(away) < 1e-3f) away = glm::vec3(1.f, 0.f, 0.f);
-            c.stick = Steer(s, m, s.truck.position + glm::normalize(away) * 5.f, 0.f);
-            m.holdSince = -1;
+        if (const DinoView* r = Running(s)) {
+            m.insideSince = -1;
+            m.backOffUntil = -1;
+            if (Wanted(s, m, *r)) {
+                // Keep it in reach while its ring runs: it walks on meanwhile.
+                m.catchTarget = r->position;
+                m.catchTargetId = r->id;
+                c.stick = Steer(s, m, r->position, 1.0f, 3.f);
+            } else {
+                c.stick = Away(s, m, *r);  // out of its reach abandons a catch nobody can take
+            }
             return c;
         }
-        if (dist > 2.0f) {
-            c.stick = Steer(s, m, d->position, 1.2f, 4.f);
-            m.holdSince = -1;
-        } else {
-            m.lastProgress = s.time;  // holding still on purpose
-            if (m.holdSince < 0 || s.truck.load != m.loadAtHold) {
-                m.holdSince = s.time;
-                m.loadAtHold = s.truck.load;
-            } else if (s.time - m.holdSince > 3.5) {
-                m.backOffUntil = s.time + 1.2;
-            }
+        const DinoView* d = Pick(s, m);
+        if (!d) return c;
+        if (d->id != m.catchTargetId || s.time == m.loadChangedAt) {
+            m.backOffs = 0;
+            m.backOffUntil = -1;
+            m.insideSince = -1;
         }
+        m.catchTarget = d->position;
+        m.catchTargetId = d->id;
+        const float reach = ReachOf(*d);
+        const float dist = Flat(d->position, s.truck.position);
+        if (m.backOffUntil >= s.time) {
+            if (dist < reach + 1.f) {
+                c.stick = Away(s, m, *d);
+                return c;
+            }
+            m.backOffUntil = -1;  // out of its reach: back in
+        }
+        if (dist > reach - 0.5f) {
+            m.insideSince = -1;
+        } else if (m.insideSince < 0) {
+            m.insideSince = s.time;
+        } else if (s.time - m.insideSince > 0.6) {
+            // In its reach and no catch started: the lasso is held elsewhere.
+            m.insideSince = -1;
+            m.backOffUntil = s.time + 4.0;
+            if (++m.backOffs >= 4 && d->id) {
+                std::erase_if(m.dinoIgnored, [&](const auto& e) { return e.second <= s.time; });
+                m.dinoIgnored[d->id] = s.time + 20.0;  // it keeps slipping away: another first
+            }
+            c.stick = Away(s, m, *d);
+            return c;
+        }
+        c.stick = Steer(s, m, d->position, 1.2f, 4.f);
         return c;
     }
 
 private:
+    static float ReachOf(const DinoView& d) { return d.reach > 0.f ? d.reach : 2.f; }
+
+    static const DinoView* Running(const Snapshot& s) {
+        for (const DinoView& d : s.dinos)
+            if (d.ringUp) return &d;
+        return nullptr;
+    }
+
+    // A point a little beyond the dinosaur's reach, straight away from it.
+    static glm::vec2 Away(const Snapshot& s, Memory& m, const DinoView& d) {
+        glm::vec3 away = s.truck.position - d.position;
+        away.y = 0.f;
+        if (glm::length(away) < 1e-3f) away = glm::vec3(0.f, 0.f, -1.f);
+        const glm::vec3 to = d.position + glm::normalize(away) * (ReachOf(d) + 2.f);
+        return Steer(s, m, to, 0.f, 0.f);
+    }
+
     static const DinoView* Pick(const Snapshot& s, const Memory& m) {
         const DinoView* best = nullptr;
         float bestD = std::numeric_limits<float>::max();
         for (const DinoView& d : s.dinos) {
-            if (!d.catchable || d.enemy) continue;
-            if (!s.pens.empty() && !PenFor(s, m, d.kind)) continue;
+            if (!Wanted(s, m, d)) continue;
+            if (d.id) {
+                auto ignored = m.dinoIgnored.find(d.id);
+                if (ignored != m.dinoIgnored.end() && ignored->second > s.time) continue;
+            }
             float dist = Flat(d.position, s.truck.position);
             // Keep the one being caught unless another is clearly nearer.
-            if (m.catchTarget && Flat(*m.catchTarget, d.position) < 1.5f) dist -= 2.f;
+            if (m.catchTargetId ? d.id == m.catchTargetId
+                                : m.catchTarget && Flat(*m.catchTarget, d.position) < 1.5f)
+                dist -= 2.f;
             if (dist < bestD) {
                 bestD = dist;
                 best = &d;
@@ -300,6 +372,10 @@ Bot::Bot() {
 
 Command Bot::Step(const Snapshot& s) {
     ++memory_.step;
+    if (s.truck.load != memory_.lastLoad) {
+        memory_.lastLoad = s.truck.load;
+        memory_.loadChangedAt = s.time;
+    }
     Goal* best = nullptr;
     float bestWant = 0;
     for (auto& g : goals_) {

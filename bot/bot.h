@@ -7,6 +7,7 @@
 // much it wants to act (0: not at all); the keenest acts. Later goals (pads,
 // machines) are added with AddGoal.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,9 @@ struct DinoView {
     std::string kind;        // e.g. "Trex_Dino"
     bool enemy = false;      // chases and bites the truck
     bool catchable = false;  // holds an item a catch would take
+    uint64_t id = 0;         // the same dinosaur from frame to frame; 0: not known
+    float reach = 0.f;       // a catch starts when the truck comes this close; 0: not known
+    bool ringUp = false;     // its catch ring is showing: a catch is running
 };
 
 struct PenView {
@@ -75,12 +79,18 @@ struct Memory {
     // Pens that did not take a kind lately: pen index -> until when.
     std::map<size_t, double> penRefused;
     std::optional<glm::vec3> catchTarget;  // the dinosaur being caught, where it was last
+    uint64_t catchTargetId = 0;
     int loadAtPen = -1;
-    // Catching: when the truck began to hold still, its load then, and a
-    // back-off (out of the pick zone and in again, which restarts a catch).
-    double holdSince = -1;
-    int loadAtHold = -1;
+    // Catching: a catch starts only on coming into a dinosaur's reach while
+    // no other catch holds the lasso. Inside its reach with no ring showing
+    // (since insideSince), the truck backs off out of the reach and comes in
+    // again (until backOffUntil).
+    double insideSince = -1;
     double backOffUntil = -1;
+    int backOffs = 0;                       // for the current target, since the last catch
+    std::map<uint64_t, double> dinoIgnored; // dinosaur id -> until when it is left alone
+    int lastLoad = 0;
+    double loadChangedAt = 0;               // when the load last changed
     double atPenSince = -1;
     unsigned step = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
@@ -23,22 +25,7 @@ namespace {
 
 std::string Kind(ItemTypes t) { return std::string(EnumName(t)); }
 
-// Where a pen's carriers unload: the zone whose enter event unloads into it.
-glm::vec3 DropZoneOf(GameObject* pen) {
-    GameObject* found = nullptr;
-    std::vector<GameObject*> todo{pen};
-    while (!todo.empty() && !found) {
-        GameObject* o = todo.back();
-        todo.pop_back();
-        if (PopupDetailShower* z = o->GetComponent<PopupDetailShower>())
-            for (const PersistentCall& call : z->OnPlayerEnter.persistent())
-                if (call.method == "OnPlayerEnterDrop") found = o;
-        for (GameObject* c : o->children()) todo.push_back(c);
-    }
-    if (!found) return pen->position();
-    if (Collider* col = found->GetComponent<Collider>()) return found->TransformPoint(col->center);
-    return found->position();
-}
+uint64_t Key(EntityId id) { return (uint64_t{id.slot} << 32) | id.gen; }
 
 void Hud(GameObject* o, const std::string& prefix, bot::Snapshot& s) {
     if (!o->activeInHierarchy()) return;
@@ -46,6 +33,122 @@ void Hud(GameObject* o, const std::string& prefix, bot::Snapshot& s) {
     if (Text* t = o->GetComponent<Text>()) s.hud[path] = t->text;
     for (GameObject* c : o->children()) Hud(c, path, s);
 }
+
+// One walk over what is shown (inactive branches, such as the coin pool and
+// pen places not taken yet, are passed over whole), one look at each
+// component: this runs every frame.
+struct Walk {
+    explicit Walk(bot::Snapshot& into) : s(into) {}
+    bot::Snapshot& s;
+    PlayerController* truck = nullptr;
+    // Zones by the station their enter event calls: a pen's drop zone (where
+    // its carriers unload) and a dinosaur's pick zone (its radius).
+    std::vector<std::pair<uint64_t, glm::vec3>> dropZones;
+    std::vector<std::pair<uint64_t, float>> pickRadii;
+    std::vector<uint64_t> penStations, dinoStations;  // beside s.pens and s.dinos
+    std::vector<GameObject*> penObjects;
+
+    void Visit(GameObject* o) {
+        if (!o->activeInHierarchy() || o->destroyPending()) return;
+        See(o);
+        for (size_t i = 0; i < o->children().size(); ++i) Visit(o->children()[i]);
+    }
+
+    void See(GameObject* o) {
+        Canvas* canvas = nullptr;
+        ObjectStackController* station = nullptr;
+        ZombieAIController* ai = nullptr;
+        CoinAnim* coin = nullptr;
+        PopupDetailShower* zone = nullptr;
+        for (const auto& comp : o->components()) {
+            Component* c = comp.get();
+            if (!c->IsBehaviour()) {
+                if (!canvas) canvas = dynamic_cast<Canvas*>(c);
+            } else if (!station && (station = dynamic_cast<ObjectStackController*>(c))) {
+            } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
+            } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
+            } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
+            } else if (!truck) {
+                auto* pc = dynamic_cast<PlayerController*>(c);
+                if (pc && pc->enabled()) truck = pc;
+            }
+        }
+        if (canvas && (!o->parent() || !o->parent()->GetComponent<Canvas>()))
+            for (GameObject* child : o->children()) Hud(child, "", s);
+        if (zone) Zone(o, *zone);
+        if (ai) {
+            bot::DinoView d;
+            d.position = o->position();
+            d.enemy = ai->isEnemyDino;
+            d.id = Key(o->entityId());
+            if (station) {
+                Image* ring = station->pickUpObjectTemp.get();
+                d.ringUp = ring && ring->gameObject()->activeInHierarchy();
+                d.kind = Kind(station->ObjectToModify.itemType);
+                // A caught dinosaur stops walking before it jumps onto the truck.
+                d.catchable = station->ObjectToModify.currentStackCount >= 0 && ai->enabled() &&
+                              (!station->ObjCollider || station->ObjCollider->enabled());
+            }
+            s.dinos.push_back(d);
+            dinoStations.push_back(station ? Key(station->entityId()) : 0);
+            return;
+        }
+        if (station) {
+            Pen(o, *station);
+            return;
+        }
+        if (coin) {
+            BoxCollider* trig = coin->Trigger();
+            if (!coin->canMove && trig && trig->enabled()) s.coins.push_back(o->position());
+        }
+    }
+
+    void Zone(GameObject* o, const PopupDetailShower& zone) {
+        for (const PersistentCall& call : zone.OnPlayerEnter.persistent()) {
+            if (call.method == "OnPlayerEnterDrop") {
+                const Collider* col = o->GetComponent<Collider>();
+                dropZones.emplace_back(Key(call.target), col ? o->TransformPoint(col->center) : o->position());
+            } else if (call.method == "OnPlayerEnter") {
+                if (const SphereCollider* sphere = o->GetComponent<SphereCollider>()) {
+                    const glm::vec3 sc = o->lossyScale();
+                    pickRadii.emplace_back(Key(call.target), sphere->radius() * std::max({sc.x, sc.y, sc.z}));
+                }
+            }
+        }
+    }
+
+    void Pen(GameObject* o, const ObjectStackController& station) {
+        const RequiredItems& pile = station.ObjectToModify;
+        bot::PenView p;
+        int slots = 0;
+        for (const auto& slotObj : pile.stackedRawMaterials) {
+            StackSlot* slot = slotObj ? slotObj->GetComponent<StackSlot>() : nullptr;
+            if (!slot) continue;
+            ++slots;
+            if (slot->isActive) continue;
+            for (const Items& it : slot->item) {
+                std::string k = Kind(it.itemTypes);
+                if (std::find(p.accepts.begin(), p.accepts.end(), k) == p.accepts.end()) p.accepts.push_back(k);
+            }
+        }
+        if (slots == 0) return;  // a pile, not a pen
+        p.kind = Kind(pile.itemType);
+        p.count = pile.currentStackCount + 1;
+        // A pass starts while the pile is below its capacity and then fills
+        // every free place it has, so all places can be taken.
+        p.capacity = pile.CanAddMoreObjects() ? slots : p.count;
+        s.pens.push_back(p);
+        penStations.push_back(Key(station.entityId()));
+        penObjects.push_back(o);
+    }
+
+    template <class V>
+    static const V* Find(const std::vector<std::pair<uint64_t, V>>& list, uint64_t key) {
+        for (const auto& [k, v] : list)
+            if (k == key) return &v;
+        return nullptr;
+    }
+};
 
 }  // namespace
 
@@ -68,8 +171,16 @@ bot::Snapshot Perceive(Runtime& rt) {
         };
     }
 
-    if (PlayerController* pc = rt.FindObjectOfType<PlayerController>(); pc && !pc->dead()) {
+    Walk walk(s);
+    for (GameObject* r : scene->roots()) walk.Visit(r);
+
+    float truckRange = 0.f;
+    if (PlayerController* pc = walk.truck; pc && !pc->dead()) {
         GameObject* go = pc->gameObject();
+        if (CapsuleCollider* range = pc->RangeCollider.get()) {
+            const glm::vec3 sc = range->gameObject()->lossyScale();
+            truckRange = range->radius() * std::max(sc.x, sc.z);
+        }
         s.truck.present = true;
         s.truck.position = go->position();
         s.truck.heading = go->eulerAngles().y;
@@ -87,52 +198,14 @@ bot::Snapshot Perceive(Runtime& rt) {
             }
         }
     }
-
-    scene->ForEach([&](GameObject* o) {
-        if (!o->activeInHierarchy() || o->destroyPending()) return;
-        if (Canvas* c = o->GetComponent<Canvas>(); c && (!o->parent() || !o->parent()->GetComponent<Canvas>()))
-            for (GameObject* child : o->children()) Hud(child, "", s);
-        ObjectStackController* station = o->GetComponent<ObjectStackController>();
-        if (ZombieAIController* ai = o->GetComponent<ZombieAIController>()) {
-            bot::DinoView d;
-            d.position = o->position();
-            d.enemy = ai->isEnemyDino;
-            if (station) {
-                d.kind = Kind(station->ObjectToModify.itemType);
-                // A caught dinosaur stops walking before it jumps onto the truck.
-                d.catchable = station->ObjectToModify.currentStackCount >= 0 && ai->enabled() &&
-                              (!station->ObjCollider || station->ObjCollider->enabled());
-            }
-            s.dinos.push_back(d);
-            return;
-        }
-        if (station) {
-            const RequiredItems& pile = station->ObjectToModify;
-            bot::PenView p;
-            int slots = 0;
-            for (const auto& slotObj : pile.stackedRawMaterials) {
-                StackSlot* slot = slotObj ? slotObj->GetComponent<StackSlot>() : nullptr;
-                if (!slot) continue;
-                ++slots;
-                if (slot->isActive) continue;
-                for (const Items& it : slot->item) {
-                    std::string k = Kind(it.itemTypes);
-                    if (std::find(p.accepts.begin(), p.accepts.end(), k) == p.accepts.end()) p.accepts.push_back(k);
-                }
-            }
-            if (slots == 0) return;  // a pile, not a pen
-            p.dropZone = DropZoneOf(o);
-            p.kind = Kind(pile.itemType);
-            p.count = pile.currentStackCount + 1;
-            p.capacity = std::min(pile.maxStack + 1, slots);
-            s.pens.push_back(p);
-            return;
-        }
-        if (CoinAnim* coin = o->GetComponent<CoinAnim>()) {
-            BoxCollider* trig = coin->Trigger();
-            if (!coin->canMove && trig && trig->enabled()) s.coins.push_back(o->position());
-        }
-    });
+    // How near the truck must come for a catch to start: the pick zone's
+    // radius and the truck's range together (the range ring on the ground).
+    for (size_t i = 0; i < s.dinos.size(); ++i)
+        if (const float* r = Walk::Find(walk.pickRadii, walk.dinoStations[i])) s.dinos[i].reach = *r + truckRange;
+    for (size_t i = 0; i < s.pens.size(); ++i) {
+        const glm::vec3* at = Walk::Find(walk.dropZones, walk.penStations[i]);
+        s.pens[i].dropZone = at ? *at : walk.penObjects[i]->position();
+    }
     if (ResourceManager* cash = ResourceManager::_instance.get())
         if (Text* t = cash->cashText.get()) s.hud["cash"] = t->text;
     return s;

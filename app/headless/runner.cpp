@@ -34,6 +34,23 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 
+// Live heap bytes for the soak: the sanitizer's count under ASan (its
+// allocator replaces malloc), glibc's otherwise.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PADDOCK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(PADDOCK_ASAN)
+#define PADDOCK_ASAN 1
+#endif
+#if defined(PADDOCK_ASAN)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+#define PADDOCK_MALLINFO 1
+#endif
+
 namespace pd::app {
 
 const char* const kUsage =
@@ -99,16 +116,50 @@ std::string RelativeToRoot(const std::string& path, const std::string& root) {
     return p.generic_string();
 }
 
+// Live heap bytes; none where they cannot be read (the browser).
+std::optional<size_t> HeapBytes() {
+#if defined(PADDOCK_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#elif defined(PADDOCK_MALLINFO)
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // small blocks, and the large ones malloc maps on its own
+#else
+    return std::nullopt;
+#endif
+}
+
 // What a long run must keep: no negative counts, a coin pool of one size,
-// routines, tweens and objects that stay bounded (flat after the first minute).
+// routines, tweens, objects and live heap that stay bounded (flat after the
+// first minute).
 struct Invariants {
     size_t peakObjects = 0, peakRoutines = 0, peakTweens = 0;
     size_t earlyObjects = 0, earlyRoutines = 0, earlyTweens = 0;  // peaks of the first minute
+    std::optional<size_t> peakHeap, earlyHeap;
     int64_t frames = 0;
     int lowestCash = INT_MAX, highestCash = INT_MIN;
 
+    // Sampled once a second: the heap may double and take 16 MB more than
+    // the first minute's peak before it counts as growing.
+    std::string CheckHeap() {
+        const std::optional<size_t> now = HeapBytes();
+        if (!now) return {};
+        peakHeap = std::max(peakHeap.value_or(0), *now);
+        if (frames <= 60 * 60) {
+            earlyHeap = peakHeap;
+            return {};
+        }
+        const size_t bound = *earlyHeap * 2 + (size_t{16} << 20);
+        if (*now <= bound) return {};
+        char line[160];
+        std::snprintf(line, sizeof line, "live heap grew to %.1f MB (first minute: at most %.1f MB)",
+                      static_cast<double>(*now) / (1 << 20), static_cast<double>(*earlyHeap) / (1 << 20));
+        return line;
+    }
+
     std::string Check(Runtime& rt) {
         ++frames;
+        if (frames % 60 == 0)
+            if (std::string grew = CheckHeap(); !grew.empty()) return grew;
         Scene* scene = rt.activeScene();
         if (!scene) return {};
         std::string broken;
@@ -165,11 +216,17 @@ struct Invariants {
         return {};
     }
     std::string Summary(int64_t ran) const {
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "invariants held over %lld frames: objects <= %zu, routines <= %zu, tweens <= %zu, cash %d..%d",
-                      static_cast<long long>(ran), peakObjects, peakRoutines, peakTweens,
-                      lowestCash == INT_MAX ? 0 : lowestCash, highestCash == INT_MIN ? 0 : highestCash);
+        char line[320];
+        int n = std::snprintf(line, sizeof line,
+                              "invariants held over %lld frames: objects <= %zu, routines <= %zu, tweens <= %zu, "
+                              "cash %d..%d",
+                              static_cast<long long>(ran), peakObjects, peakRoutines, peakTweens,
+                              lowestCash == INT_MAX ? 0 : lowestCash, highestCash == INT_MIN ? 0 : highestCash);
+        if (peakHeap && n > 0 && static_cast<size_t>(n) < sizeof line)
+            std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
+                          ", live heap <= %.1f MB (first minute: %.1f MB)",
+                          static_cast<double>(*peakHeap) / (1 << 20),
+                          static_cast<double>(earlyHeap.value_or(0)) / (1 << 20));
         return line;
     }
 };
@@ -381,7 +438,10 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                              seen.pens.size(), seen.coins.size(), cash == seen.hud.end() ? "-" : cash->second.c_str(),
                              cmd.stick.x, cmd.stick.y);
             }
-            if (!lastStick || *lastStick != cmd.stick) {
+            // Kept only for --record: the stick moves nearly every frame, so a
+            // long run would pile up entries nobody writes out.
+            const bool keep = !recordPath.empty();
+            if (keep && (!lastStick || *lastStick != cmd.stick)) {
                 lastStick = cmd.stick;
                 ScriptEntry e;
                 e.kind = ScriptEntry::Kind::Stick;
@@ -397,7 +457,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                 e.kind = ScriptEntry::Kind::Tap;
                 e.t = now;
                 e.value = tap;
-                record.entries.push_back(e);
+                if (keep) record.entries.push_back(e);
                 rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
             }
         });

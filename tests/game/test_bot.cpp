@@ -50,6 +50,48 @@ TEST(Bot, AFullTruckDeliversToThePenOfItsKindAndCoinsComeNext) {
     EXPECT_EQ(bot.currentGoal(), "coins");
 }
 
+TEST(Bot, InAReachWhereNoCatchStartsItDrivesOutAndComesBackIn) {
+    // A catch starts only on coming into the reach while the lasso is free.
+    Snapshot s = Yard();
+    DinoView raptor{{0, 0, 3}, "VelociRapters_Dino", false, true, 1, 5.f, false};
+    s.dinos.push_back(raptor);
+    Bot bot;
+    EXPECT_GT(bot.Step(s).stick.y, 0.f);  // in, closer
+    s.time += 1.0;                           // no ring came up
+    EXPECT_LT(bot.Step(s).stick.y, -0.9f);   // out, south
+    s.truck.position = {0, 0, -2.5f};        // still within the reach and a margin
+    s.time += 0.5;
+    EXPECT_LT(bot.Step(s).stick.y, -0.9f);
+    s.truck.position = {0, 0, -3.5f};        // out of it: back in
+    s.time += 0.5;
+    EXPECT_GT(bot.Step(s).stick.y, 0.9f);
+}
+
+TEST(Bot, StaysWithARunningCatchAndLeavesOneNoPenTakes) {
+    Snapshot s = Yard();
+    s.truck.position = {0, 0, 2};
+    s.coins.push_back({0, 0, -6});
+    s.dinos.push_back({{0, 0, 2.5f}, "VelociRapters_Dino", false, true, 1, 5.f, true});
+    Bot bot;
+    EXPECT_EQ(bot.Step(s).stick, glm::vec2(0.f));  // not off to the coins
+    EXPECT_EQ(bot.currentGoal(), "catch");
+    s.dinos[0].kind = "Trex_Dino";  // nobody would take it: out of its reach
+    EXPECT_LT(bot.Step(s).stick.y, -0.9f);
+}
+
+TEST(Bot, UnloadsWhatItCarriesOnceCatchingGetsNowhere) {
+    Snapshot s = Yard();
+    s.truck.load = 2;
+    s.truck.carried.assign(2, "VelociRapters_Dino");
+    s.dinos.push_back({{0, 0, 30}, "VelociRapters_Dino", false, true, 1, 5.f, false});
+    Bot bot;
+    bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "catch");
+    s.time += 30;
+    bot.Step(s);
+    EXPECT_EQ(bot.currentGoal(), "deliver");
+}
+
 TEST(Bot, FleesAnAggressiveDinosaurBeforeAnythingElse) {
     Snapshot s = Yard();
     s.dinos.push_back({{0, 0, 5}, "Trex_Dino", true, false});

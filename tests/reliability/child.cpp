@@ -1,5 +1,6 @@
 #include "tests/reliability/child.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,15 +13,26 @@ std::string GameBinary() {
     return g ? g : "paddock-game";
 }
 
-std::string RunGame(const std::vector<std::string>& args, int* status) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
+std::string RunBinary(const std::string& binary, const std::vector<std::string>& args, int* status,
+                      std::string* err) {
+    int out[2], errPipe[2] = {-1, -1};
+    if (pipe(out) != 0) return {};
+    if (err && pipe(errPipe) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return {};
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::string bin = GameBinary();
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        if (err) {
+            dup2(errPipe[1], 2);
+            close(errPipe[0]);
+            close(errPipe[1]);
+        }
+        std::string bin = binary;
         std::vector<char*> argv{bin.data()};
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
@@ -28,15 +40,34 @@ std::string RunGame(const std::vector<std::string>& args, int* status) {
         execv(bin.c_str(), argv.data());
         _exit(127);
     }
-    close(fds[1]);
-    std::string out;
+    close(out[1]);
+    if (err) close(errPipe[1]);
+    // Both pipes at once, so a child that fills one never stalls on it.
+    std::string text;
+    std::vector<pollfd> fds{{out[0], POLLIN, 0}};
+    if (err) fds.push_back({errPipe[0], POLLIN, 0});
     char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    while (!fds.empty()) {
+        if (poll(fds.data(), fds.size(), -1) < 0) break;
+        for (size_t i = fds.size(); i-- > 0;) {
+            if (!fds[i].revents) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds.erase(fds.begin() + static_cast<long>(i));
+                continue;
+            }
+            (fds[i].fd == out[0] ? text : *err).append(buf, static_cast<size_t>(n));
+        }
+    }
     int st = 0;
     waitpid(pid, &st, 0);
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    return text;
+}
+
+std::string RunGame(const std::vector<std::string>& args, int* status, std::string* err) {
+    return RunBinary(GameBinary(), args, status, err);
 }
 
 }  // namespace pd::testing

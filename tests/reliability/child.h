@@ -9,11 +9,15 @@ namespace pd::testing {
 // The game binary (PADDOCK_GAME, set by the test's ctest entry).
 std::string GameBinary();
 
-// Runs the game with `args`, waits, and returns its stdout; `status` gets the
-// exit code (-1 when it died).
-std::string RunGame(const std::vector<std::string>& args, int* status);
+// Runs `binary` with `args`, waits, and returns its stdout; `status` gets
+// the exit code (-1 when it died) and `err`, when given, its stderr.
+std::string RunBinary(const std::string& binary, const std::vector<std::string>& args, int* status,
+                      std::string* err = nullptr);
 
-// The repository's small autoplay scene.
-inline const char* kYard = "tests/fixtures/bot/yard.json";
+// The same with the game binary.
+std::string RunGame(const std::vector<std::string>& args, int* status, std::string* err = nullptr);
+
+// The park the autoplay bot plays.
+inline const char* kPark = "content/levels/park.json";
 
 }  // namespace pd::testing

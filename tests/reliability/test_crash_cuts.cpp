@@ -1,8 +1,9 @@
-// Crash cuts with real play: the autoplay bot plays the yard with its saves
+// Crash cuts with real play: the autoplay bot plays the park with its saves
 // on disk and says "writing k=v" before and "wrote k=v" after every store
 // write; we kill it with SIGKILL at random moments, then reopen the store
 // and check it: SQLite's integrity check passes, and every key holds the
-// last acknowledged value or the one in flight. 50 cuts; PADDOCK_LONG=1: 200.
+// last acknowledged value or the one in flight. Each child plays on from the
+// save the last cut left. 50 cuts; PADDOCK_LONG=1: 200.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -60,7 +61,7 @@ TEST(CrashCuts, EveryKeyHoldsItsLastAcknowledgedValueOrTheOneInFlight) {
             close(fds[0]);
             close(fds[1]);
             std::string bin = GameBinary();
-            std::vector<std::string> args{bin, "sim", "--level", kYard, "--autoplay", "--seconds", "3600",
+            std::vector<std::string> args{bin, "sim", "--level", kPark, "--autoplay", "--seconds", "3600",
                                           "--seed", seed, "--save", dir, "--report-writes"};
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
