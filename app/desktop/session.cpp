@@ -169,6 +169,7 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
     Input::Get().SetScreen({float(screenW), float(screenH)});
     // After the input's own hook, so a recording sees this frame's pointer events.
     if (o.autoplay) autopilot_.Attach(*rt_, recording_ ? &recorder_ : nullptr);
+    else if (recording_ && !o.inputPath.empty()) recorder_.SetEntries(script_.entries);
     else if (recording_) RecordPlayerInput(*rt_, recorder_);
     std::string err;
     bool ok = level.empty() ? rt_->LoadSceneNow(0, &err) : rt_->LoadSceneNow(RelativeToRoot(level, root), &err);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -29,6 +30,8 @@ public:
     void Begin(uint64_t seed, const Store& store);
     // Once the level is loaded: the scene a replay must load.
     void SetLevel(std::optional<std::string> level) { script_.level = std::move(level); }
+    // A script's own input, for a replay that is recorded again.
+    void SetEntries(std::vector<ScriptEntry> entries) { script_.entries = std::move(entries); }
     // Only changes are kept; `t` is the frame's game time.
     void Stick(double t, glm::vec2 value);
     void Tap(double t, glm::vec2 point);

@@ -409,18 +409,18 @@ int RunSim(const std::vector<std::string>& args, bool play) {
 
     Runtime rt(RuntimeOptions{root, seed});
     ScriptPlayer player(script);
-    InputScript record = script;
-    record.store.clear();
-    for (const StoreEntry& e : store->Entries()) record.store[e.key] = EncodeStoreValue(e.value);
-    bot::Bot autopilot;
-    std::optional<glm::vec2> lastStick;
+    // Kept only for --record: the bot's stick moves nearly every frame, so a
+    // long run would pile up entries nobody writes out.
+    const bool recording = !recordPath.empty();
+    Recorder recorder;
+    recorder.Begin(seed, *store);
+    if (!autoplay) recorder.SetEntries(script.entries);  // a replay re-recorded keeps its input
+    Autopilot autopilot;
     if (autoplay) {
-        // The bot's stick goes in where a script's would, and into the recording.
-        rt.AddFrameHook([&] {
-            const bot::Snapshot seen = Perceive(rt);
-            bot::Command cmd = autopilot.Step(seen);
-            const double now = TicksToSeconds(rt.ticks());
-            if (botTrace && rt.frameCount() % 60 == 0) {
+        Autopilot::Watch trace;
+        if (botTrace)
+            trace = [&rt, &autopilot](const bot::Snapshot& seen, const bot::Command& cmd) {
+                if (rt.frameCount() % 60 != 0) return;
                 int catchable = 0, enemies = 0;
                 for (const auto& d : seen.dinos) {
                     if (std::getenv("PADDOCK_BOT_TRACE_DINOS"))
@@ -433,34 +433,13 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                 std::fprintf(stderr,
                              "bot t=%.0f goal=%s truck=(%.1f, %.1f) load=%d/%d dinos=%zu catchable=%d enemies=%d "
                              "pens=%zu coins=%zu cash=%s stick=(%.2f, %.2f)\n",
-                             now, autopilot.currentGoal().c_str(), seen.truck.position.x, seen.truck.position.z,
-                             seen.truck.load, seen.truck.capacity, seen.dinos.size(), catchable, enemies,
-                             seen.pens.size(), seen.coins.size(), cash == seen.hud.end() ? "-" : cash->second.c_str(),
-                             cmd.stick.x, cmd.stick.y);
-            }
-            // Kept only for --record: the stick moves nearly every frame, so a
-            // long run would pile up entries nobody writes out.
-            const bool keep = !recordPath.empty();
-            if (keep && (!lastStick || *lastStick != cmd.stick)) {
-                lastStick = cmd.stick;
-                ScriptEntry e;
-                e.kind = ScriptEntry::Kind::Stick;
-                e.t = now;
-                e.value = cmd.stick;
-                record.entries.push_back(e);
-            }
-            std::vector<Joystick*> sticks;
-            if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
-            for (Joystick* j : sticks) j->SetOverride(cmd.stick);
-            for (const glm::vec2& tap : cmd.taps) {
-                ScriptEntry e;
-                e.kind = ScriptEntry::Kind::Tap;
-                e.t = now;
-                e.value = tap;
-                if (keep) record.entries.push_back(e);
-                rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
-            }
-        });
+                             seen.time, autopilot.bot().currentGoal().c_str(), seen.truck.position.x,
+                             seen.truck.position.z, seen.truck.load, seen.truck.capacity, seen.dinos.size(), catchable,
+                             enemies, seen.pens.size(), seen.coins.size(),
+                             cash == seen.hud.end() ? "-" : cash->second.c_str(), cmd.stick.x, cmd.stick.y);
+            };
+        // The bot's stick goes in where a script's would, and into the recording.
+        autopilot.Attach(rt, recording ? &recorder : nullptr, std::move(trace));
     } else {
         rt.AddFrameHook([&player, &rt] { player.Apply(rt); });
     }
@@ -489,9 +468,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
 
     int64_t frames = seconds < 0 ? INT64_MAX : static_cast<int64_t>(std::llround(seconds * 60.0));
     uint64_t last = 0;
-    record.seed = seed;
-    record.level = rt.activeScene() ? std::optional<std::string>(rt.activeScene()->path()) : std::nullopt;
-    record.hashes.clear();
+    recorder.SetLevel(rt.activeScene() ? std::optional<std::string>(rt.activeScene()->path()) : std::nullopt);
     size_t nextCheck = 0;
     if (play) {
         g_stop = 0;
@@ -510,11 +487,11 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                 return 1;
             }
         }
-        if (f % 60 == 0 && (verify || !recordPath.empty())) {
+        if (recording) recorder.AfterFrame(rt, f);
+        if (f % 60 == 0 && verify) {
             char hex[17];
             std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
             const long long second = static_cast<long long>(f / 60);
-            record.hashes.emplace_back(second, hex);
             while (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first < second) ++nextCheck;
             if (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first == second &&
                 script.hashes[nextCheck].second != hex) {
@@ -544,7 +521,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
     }
     if (!recordPath.empty()) {
         std::string err;
-        if (!SaveScript(recordPath, record, &err)) {
+        if (!recorder.Save(recordPath, &err)) {
             std::fprintf(stderr, "paddock: %s\n", err.c_str());
             return 1;
         }
