@@ -17,6 +17,7 @@
 #include "platform/types.h"
 #include "platform/ui.h"
 #include "tutorial/tut_manager.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
@@ -38,23 +39,14 @@ private:
 };
 PD_COMPONENT(TourCountingCash, ResourceManager) {}
 
-class CashTest : public ::testing::Test {
+class CashTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        std::string err;
-        ASSERT_TRUE(rt->content().LoadBuild(&err)) << err;  // layers for the coin template
+        GameWorldTest::SetUp();
+        LoadLayers();  // for the coin template
         GameObject* level = rt->CreateObject("Level");
         level->AddComponent<LevelManager>();
         level->AddComponent<TutManager>();
-    }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
     }
 
     // A cash manager as a level holds it: label, career bar (empty), level label.
@@ -95,10 +87,6 @@ protected:
         return n;
     }
 
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
 };
 
 // ---------------------------------------------------------------- balance and career

@@ -25,28 +25,20 @@
 #include "player/player_controller.h"
 #include "player/player_data.h"
 #include "stations/object_stack_controller.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
 
 constexpr int kFps = 60;
 
-class DinoTest : public ::testing::Test {
+class DinoTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        std::string err;
-        ASSERT_TRUE(rt->content().LoadBuild(&err)) << err;  // layer names
+        GameWorldTest::SetUp();
+        LoadLayers();
         rt->CreateObject("LevelManager")->AddComponent<LevelManager>();
         manager = rt->CreateObject("SpawnManager")->AddComponent<SpawnManager>();
-    }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
     }
     void Seconds(float s) { rt->Frames(static_cast<int>(s * kFps + 0.5f)); }
 
@@ -86,10 +78,6 @@ protected:
         return n;
     }
 
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
     SpawnManager* manager = nullptr;
     PlayerData data;
 };

@@ -14,6 +14,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The fixture scenes beside the game's own fade template and controller, so
 // the tests play the real fade content.
-class FlowTest : public ::testing::Test {
+class FlowTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / "paddock-flow";
@@ -34,14 +35,10 @@ protected:
         fs::create_directories(root / "content/assets");
         fs::copy_file(src / "content/templates/FadeCanvas.json", root / "content/templates/FadeCanvas.json");
         fs::copy_file(src / "content/assets/FadePanel.json", root / "content/assets/FadePanel.json");
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
+        UseApp();
     }
     void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
+        GameWorldTest::TearDown();
         fs::remove_all(root);
     }
     void SetLoadFrames(int frames) {
@@ -51,17 +48,13 @@ protected:
         std::ofstream(root / "content/build.json") << build.dump(2);
     }
     void Open(int buildIndex) {
-        rt = std::make_unique<Runtime>(RuntimeOptions{root.string(), 1});
+        OpenRuntime(root.string());
         std::string err;
         ASSERT_TRUE(rt->LoadSceneNow(buildIndex, &err)) << err;
     }
     int SceneIndex() { return rt->activeScene() ? rt->activeScene()->buildIndex() : -1; }
 
     fs::path root;
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
 };
 
 TEST_F(FlowTest, StartUpHandsOverToTheLevelOnceDarkAndLoaded) {

@@ -17,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "tests/game/park_drive.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
@@ -24,28 +25,20 @@ namespace {
 constexpr int kSecond = 60;  // frames
 constexpr const char* kPark = "content/levels/park.json";
 
-class ParkTest : public ::testing::Test {
+class ParkTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
         ResetSocialForTests();
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-    }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
+        UseApp();
     }
     // A fresh app run on the same store.
     void Open() {
-        rt.reset();
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+        OpenRuntime();
         // The input system is made before the scene: made by the stick during the
         // scene's load it joins the runtime's system list while that list is
-        // being walked (see the report of the park work).
+        // being walked.
         Input::Get();
-        rt->AddFrameHook([this] { services.Pump(); });
+        PumpServicesEveryFrame();
         rt->AddFrameHook([this] {
             if (driving) player.Drive(*rt);
         });
@@ -87,10 +80,6 @@ protected:
         return found;
     }
 
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
     park::ParkPlayer player;
     bool driving = false;
 };

@@ -16,29 +16,19 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
 
-class GameTest : public ::testing::Test {
+class GameTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
         ResetSocialForTests();
-        services = MakeMemoryServices([] { return static_cast<double>(Time::time()); });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        rt->AddFrameHook([this] { services.Pump(); });
+        UseApp([] { return static_cast<double>(Time::time()); });
+        OpenRuntime();
+        PumpServicesEveryFrame();
     }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
-    }
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
 };
 
 TEST_F(GameTest, StoreWrapperDefaultsAndConfetti) {

@@ -17,29 +17,17 @@
 #include "scene_helpers/crowd.h"
 #include "scene_helpers/tween_swarm.h"
 #include "scene_helpers/wanderer.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
 
-class HelpersTest : public ::testing::Test {
+class HelpersTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        std::string err;
-        ASSERT_TRUE(rt->content().LoadBuild(&err)) << err;  // layers for the coin template
+        GameWorldTest::SetUp();
+        LoadLayers();  // for the coin template
     }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
-    }
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
 };
 
 TEST_F(HelpersTest, CrowdOfWanderersPicksANewPointOnlyOnArrival) {

@@ -21,22 +21,19 @@
 #include "production/building_holder.h"
 #include "stations/line_renderer_controller.h"
 #include "stations/object_stack_controller.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
 
 constexpr int kSecond = 60;  // frames
 
-class StationTest : public ::testing::Test {
+class StationTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
         ResetSocialForTests();
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        rt->AddFrameHook([this] { services.Pump(); });
+        GameWorldTest::SetUp();
+        PumpServicesEveryFrame();
         GameObject* level = rt->CreateObject("Level");
         level->AddComponent<GAEventManager>();
         levelManager = level->AddComponent<LevelManager>();
@@ -44,10 +41,6 @@ protected:
         line = lassoObj->AddComponent<LineRenderer>();
         lasso = lassoObj->AddComponent<LineRendererController>();
         lasso->lr = line;
-    }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
     }
 
     PlayerStackController* Carrier(const std::string& name, const std::string& tag, int capacity) {
@@ -124,10 +117,6 @@ protected:
         return static_cast<int>(std::count(all.begin(), all.end(), name));
     }
 
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
     LevelManager* levelManager = nullptr;
     LineRenderer* line = nullptr;
     LineRendererController* lasso = nullptr;

@@ -16,32 +16,18 @@
 #include "player/player_data.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "tests/game/game_world.h"
 
 namespace pd {
 namespace {
 
-class TruckTest : public ::testing::Test {
+class TruckTest : public testing::GameWorldTest {
 protected:
-    void SetUp() override {
-        services = MakeMemoryServices([] { return 0.0; });
-        app.store = &store;
-        app.services = &services;
-        SetApp(&app);
-        rt = std::make_unique<Runtime>(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-    }
-    void TearDown() override {
-        rt.reset();
-        SetApp(nullptr);
-    }
     GameObject* Tagged(const std::string& name, const std::string& tag) {
         GameObject* o = rt->CreateObject(name);
         o->SetTag(tag);
         return o;
     }
-    MemoryStore store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
 };
 
 // ---------------------------------------------------------------- trigger zones
