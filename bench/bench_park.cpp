@@ -17,6 +17,7 @@
 
 #include "app/headless/perception.h"
 #include "bench/alloc_counter.h"
+#include "bench/bench_world.h"
 #include "bot/bot.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
@@ -30,20 +31,17 @@ constexpr const char* kPark = "content/levels/park.json";
 constexpr int kWarmUpFrames = 10 * 60;  // the fields fill and the first catch is under way
 
 struct Park {
-    pd::MemoryStore store;
-    pd::Services services = pd::MakeMemoryServices([] { return 0.0; });
-    pd::AppServices app;
+    pd::bench::BenchApp base;  // first in, last out
+    pd::MemoryStore& store = base.store;
+    pd::Services& services = base.services;
+    pd::AppServices& app = base.app;
     std::unique_ptr<pd::Runtime> rt;
     pd::bot::Bot bot;
     std::vector<pd::Joystick*> sticks;
     bool hookDrives = true;  // timed loops drive outside the timed frame instead
 
     Park() {
-        app.store = &store;
-        app.services = &services;
-        pd::SetApp(&app);
-        rt = std::make_unique<pd::Runtime>(pd::RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        pd::Input::Get();  // made before the scene (see tests/game/test_park.cpp)
+        rt = pd::bench::MakeRuntime();
         rt->AddFrameHook([this] { services.Pump(); });
         rt->AddFrameHook([this] {
             if (hookDrives) Drive();
@@ -51,10 +49,7 @@ struct Park {
         std::string err;
         if (!rt->LoadSceneNow(std::string(kPark), &err)) std::fprintf(stderr, "%s\n", err.c_str());
     }
-    ~Park() {
-        rt.reset();
-        pd::SetApp(nullptr);
-    }
+    ~Park() { rt.reset(); }
     // One step of the bot, its command fed in the way the headless runner does.
     void Drive() {
         const pd::bot::Command cmd = bot.Step(pd::app::Perceive(*rt));
@@ -75,11 +70,7 @@ struct Park {
     }
 };
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using pd::bench::Median;
 
 }  // namespace
 
@@ -99,7 +90,7 @@ static void ParkFrame(benchmark::State& state) {
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     state.counters["median_us"] = Median(us);
-    state.counters["p99_us"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["p99_us"] = pd::bench::Percentile(us, 99);
     state.counters["caught"] = park.Caught() - caught0;
     state.counters["placed"] = park.Placed() - placed0;
     state.counters["cash"] = pd::ResourceManager::_instance ? pd::ResourceManager::_instance->startingCash : 0;
@@ -141,15 +132,10 @@ BENCHMARK(ParkSteadyAllocations)->Iterations(6000)->Unit(benchmark::kMicrosecond
 static void ParkLoad(benchmark::State& state) {
     std::vector<double> first, again;
     for (auto _ : state) {
-        pd::MemoryStore store;
-        pd::Services services = pd::MakeMemoryServices([] { return 0.0; });
-        pd::AppServices app;
-        app.store = &store;
-        app.services = &services;
-        pd::SetApp(&app);
+        pd::bench::BenchApp base;
         {
-            pd::Runtime rt(pd::RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-            pd::Input::Get();
+            std::unique_ptr<pd::Runtime> made = pd::bench::MakeRuntime();
+            pd::Runtime& rt = *made;
             std::string err;
             auto t0 = std::chrono::steady_clock::now();
             bool ok = rt.LoadSceneNow(std::string(kPark), &err);
@@ -162,7 +148,6 @@ static void ParkLoad(benchmark::State& state) {
             first.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             again.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
         }
-        pd::SetApp(nullptr);
     }
     state.counters["first_load_ms"] = Median(first);
     state.counters["reload_ms"] = Median(again);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_world.h"
 #include "dinos/spawn_manager.h"
 #include "platform/app.h"
 #include "platform/input.h"
@@ -28,9 +29,10 @@ constexpr int kDinos = 1000, kAgents = 200, kCoins = 1000, kTweens = 10000;
 constexpr int kMaxWarmUpFrames = 60 * 60;  // everything is out after about 3 s
 
 struct Stress {
-    pd::MemoryStore store;
-    pd::Services services = pd::MakeMemoryServices([] { return 0.0; });
-    pd::AppServices app;
+    pd::bench::BenchApp base;  // first in, last out
+    pd::MemoryStore& store = base.store;
+    pd::Services& services = base.services;
+    pd::AppServices& app = base.app;
     std::unique_ptr<pd::Runtime> rt;
     std::string error;
     std::vector<pd::Ref<pd::Wanderer>> wanderers;
@@ -38,11 +40,7 @@ struct Stress {
     std::vector<pd::Ref<pd::TweenSwarm>> swarms;
 
     Stress() {
-        app.store = &store;
-        app.services = &services;
-        pd::SetApp(&app);
-        rt = std::make_unique<pd::Runtime>(pd::RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-        pd::Input::Get();
+        rt = pd::bench::MakeRuntime();
         rt->AddFrameHook([this] { services.Pump(); });
         if (!rt->LoadSceneNow(std::string(kStress), &error)) return;
         rt->Frame();  // the starts: crowds, swarms and the coin pool are made
@@ -52,10 +50,7 @@ struct Stress {
             if (auto* s = o->GetComponent<pd::TweenSwarm>()) swarms.emplace_back(s);
         });
     }
-    ~Stress() {
-        rt.reset();
-        pd::SetApp(nullptr);
-    }
+    ~Stress() { rt.reset(); }
 
     int Dinos() const {
         pd::SpawnManager* m = pd::SpawnManager::instance.get();
@@ -82,11 +77,7 @@ struct Stress {
     bool Full() const { return Dinos() >= kDinos && Coins() >= kCoins && Tweens() >= kTweens; }
 };
 
-double Median(std::vector<double>& v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using pd::bench::Median;
 
 }  // namespace
 
@@ -123,7 +114,7 @@ static void StressFrame(benchmark::State& state) {
         tweens = std::min(tweens, s.Tweens());
     }
     state.counters["median_us"] = Median(us);
-    state.counters["p99_us"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["p99_us"] = pd::bench::Percentile(us, 99);
     state.counters["allocs_median"] = Median(allocs);
     state.counters["dinos"] = dinos;
     state.counters["agents"] = agents;
@@ -142,15 +133,10 @@ BENCHMARK(StressFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 static void StressLoad(benchmark::State& state) {
     std::vector<double> load, first;
     for (auto _ : state) {
-        pd::MemoryStore store;
-        pd::Services services = pd::MakeMemoryServices([] { return 0.0; });
-        pd::AppServices app;
-        app.store = &store;
-        app.services = &services;
-        pd::SetApp(&app);
+        pd::bench::BenchApp base;
         {
-            pd::Runtime rt(pd::RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
-            pd::Input::Get();
+            std::unique_ptr<pd::Runtime> made = pd::bench::MakeRuntime();
+            pd::Runtime& rt = *made;
             std::string err;
             const auto t0 = std::chrono::steady_clock::now();
             const bool ok = rt.LoadSceneNow(std::string(kStress), &err);
@@ -161,7 +147,6 @@ static void StressLoad(benchmark::State& state) {
             load.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             first.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         }
-        pd::SetApp(nullptr);
     }
     state.counters["load_ms"] = Median(load);
     state.counters["first_frame_ms"] = Median(first);
