@@ -143,16 +143,19 @@ void SetScreen(GlWindow& win) {
 
 }  // namespace
 
-int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay) {
+namespace {
+int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, bool hidden) {
     RunOptions opt;
     if (int rc = ParseRunOptions(args, false, opt); rc != 0) return rc < 0 ? kNoDisplay : rc;
-    if (!DisplayAvailable(noDisplay)) return kNoDisplay;
+    if (hidden) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    else if (!DisplayAvailable(noDisplay)) return kNoDisplay;
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     GlWindow win;
     std::string err;
     WindowOptions wo;
     wo.width = opt.width;
     wo.height = opt.height;
+    wo.hidden = hidden;
     if (!win.Open("Paddock", wo, &err)) {
         if (noDisplay) *noDisplay = err;
         return kNoDisplay;
@@ -217,6 +220,15 @@ int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay
                      double(frames) / 60.0, opt.recordPath.c_str(), opt.recordPath.c_str());
     }
     return 0;
+}
+}  // namespace
+
+int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay) {
+    return PlayInWindow(args, noDisplay, false);
+}
+
+int RunHiddenWindowPlay(const std::vector<std::string>& args, std::string* noDisplay) {
+    return PlayInWindow(args, noDisplay, true);
 }
 
 bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<void(Runtime&)>& inspect) {

@@ -17,6 +17,10 @@ constexpr int kNoDisplay = -100;
 
 // Runs the game in a resizable window until it is closed (or --seconds pass).
 int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplayReason);
+// The same loop in a hidden window through SDL's offscreen driver: no display
+// needed, nothing shown (the window's own recording path, tested headless).
+// kNoDisplay when no GL context can be made.
+int RunHiddenWindowPlay(const std::vector<std::string>& args, std::string* noDisplayReason);
 
 int RunShot(const std::vector<std::string>& args);
 

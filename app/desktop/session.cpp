@@ -165,8 +165,14 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
     player_ = std::make_unique<ScriptPlayer>(script_);
     rt_->AddFrameHook([this] { player_->Apply(*rt_); });
     rt_->AddFrameHook([this] { services_.Pump(); });
+    HashStore(*rt_, *store_);
     Camera::SetScreenSize(screenW, screenH);
     Input::Get().SetScreen({float(screenW), float(screenH)});
+    if (recording_) {
+        // The HUD is laid out for the window, so the replay needs its size.
+        recorder_.Screen(0.0, {float(screenW), float(screenH)}, 1.f);
+        RecordScreen(*rt_, recorder_);
+    }
     // After the input's own hook, so a recording sees this frame's pointer events.
     if (o.autoplay) autopilot_.Attach(*rt_, recording_ ? &recorder_ : nullptr);
     else if (recording_ && !o.inputPath.empty()) recorder_.SetEntries(script_.entries);

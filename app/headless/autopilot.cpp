@@ -8,6 +8,7 @@
 
 #include "app/headless/perception.h"
 #include "platform/game_time.h"
+#include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -17,6 +18,7 @@ namespace pd::app {
 void Recorder::Begin(uint64_t seed, const Store& store) {
     script_ = {};
     lastStick_.reset();
+    lastScreen_.reset();
     script_.seed = seed;
     for (const StoreEntry& e : store.Entries()) script_.store[e.key] = EncodeStoreValue(e.value);
 }
@@ -36,6 +38,18 @@ void Recorder::Tap(double t, glm::vec2 point) {
     e.kind = ScriptEntry::Kind::Tap;
     e.t = t;
     e.value = point;
+    script_.entries.push_back(e);
+}
+
+void Recorder::Screen(double t, glm::vec2 pixels, float pixelRatio) {
+    const glm::vec3 now(pixels, pixelRatio);
+    if (lastScreen_ && *lastScreen_ == now) return;
+    lastScreen_ = now;
+    ScriptEntry e;
+    e.kind = ScriptEntry::Kind::Screen;
+    e.t = t;
+    e.value = pixels;
+    e.pixelRatio = pixelRatio;
     script_.entries.push_back(e);
 }
 
@@ -86,6 +100,27 @@ void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
         }
         // No stick on screen (a menu, a load): the stick is at rest.
         recorder.Stick(TicksToSeconds(rt.ticks()), j ? j->Direction() : glm::vec2(0.f));
+    });
+}
+
+void RecordScreen(Runtime& rt, Recorder& recorder) {
+    rt.AddFrameHook([&rt, &recorder] {
+        const Input& in = Input::Get();
+        recorder.Screen(TicksToSeconds(rt.ticks()), in.screenSize(), in.pixelRatio());
+    });
+}
+
+void HashStore(Runtime& rt, const Store& store) {
+    rt.AddHashSource([&store](Hasher& h) {
+        for (const auto& e : store.Entries()) {
+            h.Str(e.key);
+            std::visit([&h](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
+                else if constexpr (std::is_same_v<V, float>) h.F32(v);
+                else h.Str(v);
+            }, e.value);
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "app/headless/script.h"
 #include "bot/bot.h"
@@ -35,6 +36,8 @@ public:
     // Only changes are kept; `t` is the frame's game time.
     void Stick(double t, glm::vec2 value);
     void Tap(double t, glm::vec2 point);
+    // The window's size in pixels (layouts follow it); only changes are kept.
+    void Screen(double t, glm::vec2 pixels, float pixelRatio);
     // After every frame: keeps the state hash at each whole simulated second.
     void AfterFrame(Runtime& rt, int64_t frame);
     bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
@@ -43,6 +46,7 @@ public:
 private:
     InputScript script_;
     std::optional<glm::vec2> lastStick_;
+    std::optional<glm::vec3> lastScreen_;
 };
 
 // The autoplay bot: every frame it reads the scene as a player sees it, and its
@@ -69,6 +73,13 @@ private:
 // which pointer and keys keep for the whole frame. Add it after the input
 // system's frame hook, so this frame's pointer events have arrived.
 void RecordPlayerInput(Runtime& rt, Recorder& recorder);
+
+// Records the window's size whenever it changes (a resize re-lays the HUD).
+void RecordScreen(Runtime& rt, Recorder& recorder);
+
+// The saved progress is part of the state hash, in every front end alike, so
+// a recording made in one replays in another.
+void HashStore(Runtime& rt, const Store& store);
 
 // Fills a fresh store with a script's starting progress; false names the key.
 bool PreloadStore(Store& store, const InputScript& script, std::string* error);

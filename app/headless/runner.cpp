@@ -444,17 +444,8 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         rt.AddFrameHook([&player, &rt] { player.Apply(rt); });
     }
     rt.AddFrameHook([&services] { services.Pump(); });
-    rt.AddHashSource([&store](Hasher& h) {
-        for (const auto& e : store->Entries()) {
-            h.Str(e.key);
-            std::visit([&h](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
-                else if constexpr (std::is_same_v<V, float>) h.F32(v);
-                else h.Str(v);
-            }, e.value);
-        }
-    });
+    HashStore(rt, *store);
+    ApplyOpeningScreen(script);  // a window's recording: its HUD was laid out for that size
     std::string err;
     std::string scenePath;
     bool ok;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
@@ -85,10 +86,12 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
         s.t = e["t"].get<double>();
         if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
         last = s.t;
-        int kinds = e.contains("stick") + e.contains("tap") + e.contains("key");
-        if (kinds != 1) return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\"");
+        int kinds = e.contains("stick") + e.contains("tap") + e.contains("key") + e.contains("screen");
+        if (kinds != 1)
+            return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down")
+            if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down" &&
+                it.key() != "screen" && it.key() != "pixelRatio")
                 return Fail(error, path, where, "unknown key \"" + it.key() + "\"");
         if (e.contains("stick")) {
             s.kind = ScriptEntry::Kind::Stick;
@@ -99,6 +102,17 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
             s.kind = ScriptEntry::Kind::Tap;
             if (!ReadPair(e["tap"], s.value) || s.value.x < 0 || s.value.x > 1 || s.value.y < 0 || s.value.y > 1)
                 return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
+        } else if (e.contains("screen")) {
+            s.kind = ScriptEntry::Kind::Screen;
+            if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 ||
+                s.value.y > 16384)
+                return Fail(error, path, where + ", field \"screen\"", "expected [width, height] in pixels, 1 to 16384");
+            if (e.contains("pixelRatio")) {
+                const json& r = e["pixelRatio"];
+                if (!r.is_number() || !(r.get<double>() > 0) || r.get<double>() > 16)
+                    return Fail(error, path, where + ", field \"pixelRatio\"", "expected a number in (0, 16]");
+                s.pixelRatio = r.get<float>();
+            }
         } else {
             s.kind = ScriptEntry::Kind::Key;
             if (!e["key"].is_string() || e["key"].get<std::string>().empty())
@@ -134,6 +148,10 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
                 o["key"] = e.key;
                 if (e.down) o["down"] = *e.down;
                 break;
+            case ScriptEntry::Kind::Screen:
+                o["screen"] = {e.value.x, e.value.y};
+                if (e.pixelRatio != 1.f) o["pixelRatio"] = e.pixelRatio;
+                break;
         }
         input.push_back(o);
     }
@@ -148,6 +166,18 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
         return false;
     }
     return true;
+}
+
+void ApplyScreen(const ScriptEntry& e) {
+    Camera::SetScreenSize(int(e.value.x), int(e.value.y));
+    Input::Get().SetScreen(e.value, e.pixelRatio);
+}
+
+void ApplyOpeningScreen(const InputScript& script) {
+    for (const ScriptEntry& e : script.entries) {
+        if (e.t > 0) break;
+        if (e.kind == ScriptEntry::Kind::Screen) ApplyScreen(e);
+    }
 }
 
 void ScriptPlayer::Apply(Runtime& rt) {
@@ -167,6 +197,7 @@ void ScriptPlayer::Apply(Runtime& rt) {
                 else input.KeyUp(e.key);
                 if (!e.down) release_.push_back(e.key);
                 break;
+            case ScriptEntry::Kind::Screen: ApplyScreen(e); break;
         }
     }
     if (stick_) {

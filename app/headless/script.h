@@ -7,6 +7,7 @@
 //   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held
 //   {"t": s, "tap": [x, y]}     a tap at a normalised screen point (origin top-left)
 //   {"t": s, "key": name}       a key pressed for one frame ("down": true/false holds it)
+//   {"t": s, "screen": [w, h]}  the window's size in pixels from then on ("pixelRatio": r)
 #pragma once
 #include <optional>
 #include <string>
@@ -23,9 +24,10 @@ class Runtime;
 namespace pd::app {
 
 struct ScriptEntry {
-    enum class Kind { Stick, Tap, Key } kind = Kind::Stick;
+    enum class Kind { Stick, Tap, Key, Screen } kind = Kind::Stick;
     double t = 0;
     glm::vec2 value{0.f};
+    float pixelRatio = 1.f;  // screens
     std::string key;
     std::optional<bool> down;  // keys: absent = press for one frame
 };
@@ -45,6 +47,11 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
 
 // False with one line naming the file, the entry and the field.
 bool LoadScript(const std::string& path, InputScript& out, std::string* error);
+
+// Sets the screen (camera and input) as a screen entry says.
+void ApplyScreen(const ScriptEntry& e);
+// The screen entries at t = 0, which held before the level loaded.
+void ApplyOpeningScreen(const InputScript& script);
 
 // Feeds a script into the runtime's input, frame by frame.
 class ScriptPlayer {

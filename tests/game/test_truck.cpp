@@ -390,6 +390,7 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
         {"{\"input\": [{\"t\": 0, \"tap\": [2, 0]}]}", "within [0, 1]"},
         {"not json", "not valid JSON"},
         {"{\"store\": {\"Cash\": 5}, \"input\": []}", "store key \"Cash\""},
+        {"[{\"t\": 0, \"screen\": [0, 800]}]", "field \"screen\""},
         {"{\"store\": {\"Cash\": \"x:5\"}, \"input\": []}", "typed value"},
     };
     auto path = std::filesystem::temp_directory_path() / "paddock-script.json";

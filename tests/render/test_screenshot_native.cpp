@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/desktop/desktop.h"
+#include "app/headless/runner.h"
 #include "platform/camera.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -89,6 +91,24 @@ TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
     ASSERT_TRUE(bar.has_value());
     int x0 = int(bar->min.x), y0 = int(bar->min.y), x1 = int(bar->max().x), y1 = int(bar->max().y);
     EXPECT_GT(shot.Count(x0, y0, x1, y1, HealthRed), (x1 - x0) * (y1 - y0) / 2);
+}
+
+// The window keeps its own game loop, screen and store: a recording made there
+// (the bot at the wheel, from the start-up scene into the park) must replay
+// exactly in the headless runner.
+TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
+    const std::string file = (std::filesystem::temp_directory_path() / "paddock-window-run.json").string();
+    std::string why;
+    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file}, &why);
+    if (rc == app::kNoDisplay) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "no GL context through SDL's offscreen driver: " << why;
+        GTEST_SKIP() << "no GL context here: " << why;
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(app::RunSim({"--input", file, "--seconds", "6", "--verify"}, false), 0)
+        << "the headless replay differs from the window's run";
+    std::filesystem::remove(file);
 }
 
 }  // namespace
