@@ -63,7 +63,8 @@ void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
 void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {
     attached_ = true;
     rt.AddFrameHook([this, &rt, recorder, watch = std::move(watch)] {
-        std::vector<Joystick*> sticks;
+        std::vector<Joystick*>& sticks = sticks_;  // kept, so a frame allocates nothing for it
+        sticks.clear();
         if (!driving_) {
             if (letGo_) return;
             letGo_ = true;

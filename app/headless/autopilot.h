@@ -64,6 +64,7 @@ public:
 
 private:
     bot::Bot bot_;
+    std::vector<Joystick*> sticks_;
     bool attached_ = false;
     bool driving_ = true;
     bool letGo_ = false;
