@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <variant>
 
 #include "platform/camera.h"
@@ -13,7 +12,6 @@
 #include "platform/settings.h"
 
 namespace pd::app {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,15 +26,6 @@ bool Number(const std::string& s, double& out) {
     return !s.empty() && end && *end == '\0' && std::isfinite(out);
 }
 
-std::string RelativeToRoot(const std::string& path, const std::string& root) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
-    fs::path r = fs::weakly_canonical(fs::path(root), ec);
-    fs::path rel = p.lexically_relative(r);
-    if (!rel.empty() && rel.native().rfind("..", 0) != 0) return rel.generic_string();
-    return p.generic_string();
-}
-
 const char* kShotUsage =
     "usage: paddock-game shot [--level FILE] [--seconds S] [--seed N] [--input SCRIPT] --out FILE.png\n"
     "                         [--size WxH]\n"
@@ -44,14 +33,6 @@ const char* kShotUsage =
     "  through SDL's offscreen video driver: no display needed.\n";
 
 }  // namespace
-
-std::string RepoRoot() {
-    if (const char* r = std::getenv("PADDOCK_ROOT"); r && *r) return r;
-#ifdef PADDOCK_SOURCE_DIR
-    if (fs::exists(fs::path(PADDOCK_SOURCE_DIR) / "content")) return PADDOCK_SOURCE_DIR;
-#endif
-    return fs::current_path().string();
-}
 
 int ParseRunOptions(const std::vector<std::string>& args, bool shot, RunOptions& o) {
     if (shot) o.seconds = 2.0;
@@ -124,48 +105,23 @@ int Session::Open(const RunOptions& o, bool playerSave, int screenW, int screenH
         }
         if (!o.seedGiven && script_.seed) seed = *script_.seed;
         if (level.empty() && script_.level) level = *script_.level;
-        // A replay starts from the progress it recorded, never from a player's save.
-        if (!script_.store.empty() && o.saveDir.empty()) playerSave = false;
     }
-    std::string saveDir = o.saveDir;
-    if (playerSave && saveDir.empty()) {
-        std::optional<std::string> dir = ResolveSaveDir();
-        if (!dir) {
-            if (error) *error = "no save directory: set --save DIR or PADDOCK_SAVE_DIR";
-            return 2;
-        }
-        saveDir = *dir;
-    }
-    GameClock clock = [] { return static_cast<double>(Time::time()); };
-    if (!saveDir.empty()) {
-        StoreOpenResult opened = OpenStore(saveDir);
-        if (!opened.store) {
-            if (error) *error = opened.error;
-            return 1;
-        }
-        store_ = std::move(opened.store);
-        services_ = MakeLocalServices(saveDir, clock);
-        app_.settings = LoadSettings(saveDir);  // the player's haptics choice among them
-    } else {
-        store_ = std::make_unique<MemoryStore>();
-        services_ = MakeMemoryServices(clock);
-        if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app_.settings.usageKey = key;
-    }
-    if (saveDir.empty() && !PreloadStore(*store_, script_, error)) return 2;
-    app_.store = store_.get();
-    app_.services = &services_;
+    if (int rc = OpenRunStorage(o.saveDir, playerSave, script_, storage_, error); rc != 0) return rc;
+    app_.settings = storage_.settings;
+    app_.store = storage_.store.get();
+    app_.services = &storage_.services;
     SetApp(&app_);
     appSet_ = true;
     recordPath_ = o.recordPath;
     recording_ = !recordPath_.empty();
-    if (recording_) recorder_.Begin(seed, *store_);
+    if (recording_) recorder_.Begin(seed, *storage_.store);
 
     const std::string root = RepoRoot();
     rt_ = std::make_unique<Runtime>(RuntimeOptions{root, seed});
     player_ = std::make_unique<ScriptPlayer>(script_);
     rt_->AddFrameHook([this] { player_->Apply(*rt_); });
-    rt_->AddFrameHook([this] { services_.Pump(); });
-    HashStore(*rt_, *store_);
+    rt_->AddFrameHook([this] { storage_.services.Pump(); });
+    HashStore(*rt_, *storage_.store);
     Camera::SetScreenSize(screenW, screenH);
     Input::Get().SetScreen({float(screenW), float(screenH)});
     if (recording_) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/headless/autopilot.h"
+#include "app/headless/run_setup.h"
 #include "app/headless/script.h"
 #include "platform/app.h"
 #include "platform/runtime.h"
@@ -32,8 +33,6 @@ struct RunOptions {
 // Returns 0 to go on, -1 after --help (exit 0), else the exit status (2: usage).
 int ParseRunOptions(const std::vector<std::string>& args, bool shot, RunOptions& out);
 
-std::string RepoRoot();
-
 class Session {
 public:
     Session() = default;
@@ -55,8 +54,7 @@ public:
     bool SaveRecording(std::string* error) const;
 
 private:
-    std::unique_ptr<Store> store_;
-    Services services_;
+    RunStorage storage_;
     AppServices app_;
     bool appSet_ = false;
     InputScript script_;

@@ -111,38 +111,4 @@ void RecordScreen(Runtime& rt, Recorder& recorder) {
     });
 }
 
-void HashStore(Runtime& rt, const Store& store) {
-    rt.AddHashSource([&store](Hasher& h) {
-        for (const auto& e : store.Entries()) {
-            h.Str(e.key);
-            std::visit([&h](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
-                else if constexpr (std::is_same_v<V, float>) h.F32(v);
-                else h.Str(v);
-            }, e.value);
-        }
-    });
-}
-
-bool PreloadStore(Store& store, const InputScript& script, std::string* error) {
-    for (const auto& entry : script.store) {
-        const std::string& key = entry.first;
-        std::optional<StoreValue> v = DecodeStoreValue(entry.second);
-        bool ok = v.has_value();
-        if (ok)
-            std::visit([&](const auto& x) {
-                using V = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<V, int32_t>) ok = store.SetInt(key, x);
-                else if constexpr (std::is_same_v<V, float>) ok = store.SetFloat(key, x);
-                else ok = store.SetString(key, x);
-            }, *v);
-        if (!ok) {
-            if (error) *error = "the script's store key \"" + key + "\" could not be set";
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace pd::app

@@ -78,11 +78,4 @@ void RecordPlayerInput(Runtime& rt, Recorder& recorder);
 // Records the window's size whenever it changes (a resize re-lays the HUD).
 void RecordScreen(Runtime& rt, Recorder& recorder);
 
-// The saved progress is part of the state hash, in every front end alike, so
-// a recording made in one replays in another.
-void HashStore(Runtime& rt, const Store& store);
-
-// Fills a fresh store with a script's starting progress; false names the key.
-bool PreloadStore(Store& store, const InputScript& script, std::string* error);
-
 }  // namespace pd::app

@@ -8,7 +8,6 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <variant>
@@ -17,6 +16,7 @@
 
 #include "app/headless/autopilot.h"
 #include "app/headless/perception.h"
+#include "app/headless/run_setup.h"
 #include "app/headless/script.h"
 #include "coins/coin_anim.h"
 #include "bot/bot.h"
@@ -86,34 +86,11 @@ const char* const kUsage =
     "Exit status: 0 ok, 2 usage or content error, 3 a replay that differs, 1 any other failure.\n";
 
 namespace {
-namespace fs = std::filesystem;
 volatile std::sig_atomic_t g_stop = 0;  // Ctrl-C ends play cleanly, so recordings are written
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "paddock: %s\n", problem.c_str());
     return 2;
-}
-
-std::string RepoRoot() {
-    if (const char* r = std::getenv("PADDOCK_ROOT"); r && *r) return r;
-#ifdef PADDOCK_SOURCE_DIR
-    if (fs::exists(fs::path(PADDOCK_SOURCE_DIR) / "content")) return PADDOCK_SOURCE_DIR;
-#endif
-    return fs::current_path().string();
-}
-
-// Scene paths are kept relative to the repository so dumps read the same everywhere.
-std::string RelativeToRoot(const std::string& path, const std::string& root) {
-    std::error_code ec;
-    // Level paths in scripts and on the command line are the repository's own
-    // ("content/levels/park.json") unless they name a file from here.
-    if (fs::path(path).is_relative() && !fs::exists(path, ec) && fs::exists(fs::path(root) / path, ec))
-        return fs::path(path).lexically_normal().generic_string();
-    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
-    fs::path r = fs::weakly_canonical(fs::path(root), ec);
-    fs::path rel = p.lexically_relative(r);
-    if (!rel.empty() && rel.native().rfind("..", 0) != 0) return rel.generic_string();
-    return p.generic_string();
 }
 
 // Live heap bytes; none where they cannot be read (the browser).
@@ -366,33 +343,18 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         return Usage("--verify needs an --input script with recorded hashes");
 
     const std::string root = RepoRoot();
-    // A replay starts from the progress it recorded, never from a player's save.
-    if (play && saveDir.empty() && script.store.empty()) {
-        std::optional<std::string> dir = ResolveSaveDir();
-        if (!dir) return Usage("no save directory: set --save DIR or PADDOCK_SAVE_DIR");
-        saveDir = *dir;
-    }
     // The store, settings and services of this run: on disk with --save, else in memory.
-    GameClock clock = [] { return static_cast<double>(Time::time()); };
-    std::unique_ptr<Store> store;
-    Services services;
-    AppServices app;
-    if (!saveDir.empty()) {
-        StoreOpenResult opened = OpenStore(saveDir);
-        if (!opened.store) {
-            std::fprintf(stderr, "paddock: %s\n", opened.error.c_str());
-            return 1;
-        }
-        store = std::move(opened.store);
-        services = MakeLocalServices(saveDir, clock);
-        app.settings = LoadSettings(saveDir);
-    } else {
-        store = std::make_unique<MemoryStore>();
-        services = MakeMemoryServices(clock);
-        if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) app.settings.usageKey = key;
-        std::string bad;
-        if (!PreloadStore(*store, script, &bad)) return Usage(bad);
+    RunStorage storage;
+    std::string bad;
+    if (int rc = OpenRunStorage(saveDir, play, script, storage, &bad); rc != 0) {
+        if (rc == 2) return Usage(bad);
+        std::fprintf(stderr, "paddock: %s\n", bad.c_str());
+        return rc;
     }
+    std::unique_ptr<Store>& store = storage.store;
+    Services& services = storage.services;
+    AppServices app;
+    app.settings = storage.settings;
     if (reportWrites)
         store->SetWriteObserver([](Store::WritePhase phase, std::string_view key, const StoreValue* value) {
             const char* word = phase == Store::WritePhase::Before ? "writing" : "wrote";
