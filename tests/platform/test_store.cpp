@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <fstream>
+
+#include "tests/common/sqlite_check.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -203,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreBackend, ::testing::Values("memory", "sqlit
 
 namespace {
 
+using pd::testing::IntegrityCheck;
+
 std::string Prefs(const TempDir& d) { return d.path + "/prefs.sqlite"; }
 
 std::vector<std::string> DamagedCopies(const TempDir& d) {
@@ -221,22 +225,6 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string IntegrityCheck(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        else
-            result = sqlite3_errmsg(db);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 // Runs `body` in a forked child and returns its exit code (-1 when it died).
