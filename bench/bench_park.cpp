@@ -15,15 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/perception.h"
+#include "app/headless/autopilot.h"
 #include "bench/alloc_counter.h"
 #include "bench/bench_world.h"
-#include "bot/bot.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
-#include "platform/ui.h"
 
 namespace {
 
@@ -36,8 +34,7 @@ struct Park {
     pd::Services& services = base.services;
     pd::AppServices& app = base.app;
     std::unique_ptr<pd::Runtime> rt;
-    pd::bot::Bot bot;
-    std::vector<pd::Joystick*> sticks;
+    pd::app::Autopilot autopilot;
     bool hookDrives = true;  // timed loops drive outside the timed frame instead
 
     Park() {
@@ -50,14 +47,8 @@ struct Park {
         if (!rt->LoadSceneNow(std::string(kPark), &err)) std::fprintf(stderr, "%s\n", err.c_str());
     }
     ~Park() { rt.reset(); }
-    // One step of the bot, its command fed in the way the headless runner does.
-    void Drive() {
-        const pd::bot::Command cmd = bot.Step(pd::app::Perceive(*rt));
-        sticks.clear();
-        if (pd::Scene* sc = rt->activeScene()) sc->ForEach([&](pd::GameObject* o) { o->GetComponents(sticks); });
-        for (pd::Joystick* j : sticks) j->SetOverride(cmd.stick);
-        for (const glm::vec2& tap : cmd.taps) rt->EnsureSystem<pd::UISystem>().Tap(tap.x, tap.y);
-    }
+    // One step of the bot, fed in as the headless runner does, between frames.
+    void Drive() { autopilot.Drive(*rt); }
     int Placed() const {
         int n = 0;
         for (const auto& e : app.eventsSent) n += e.rfind("ObjectDroped:", 0) == 0;

@@ -26,31 +26,19 @@ void Recorder::Begin(uint64_t seed, const Store& store) {
 void Recorder::Stick(double t, glm::vec2 value) {
     if (lastStick_ && *lastStick_ == value) return;
     lastStick_ = value;
-    ScriptEntry e;
-    e.kind = ScriptEntry::Kind::Stick;
-    e.t = t;
-    e.value = value;
-    script_.entries.push_back(e);
+    script_.entries.push_back({.kind = ScriptEntry::Kind::Stick, .t = t, .value = value});
 }
 
 void Recorder::Tap(double t, glm::vec2 point) {
-    ScriptEntry e;
-    e.kind = ScriptEntry::Kind::Tap;
-    e.t = t;
-    e.value = point;
-    script_.entries.push_back(e);
+    script_.entries.push_back({.kind = ScriptEntry::Kind::Tap, .t = t, .value = point});
 }
 
 void Recorder::Screen(double t, glm::vec2 pixels, float pixelRatio) {
     const glm::vec3 now(pixels, pixelRatio);
     if (lastScreen_ && *lastScreen_ == now) return;
     lastScreen_ = now;
-    ScriptEntry e;
-    e.kind = ScriptEntry::Kind::Screen;
-    e.t = t;
-    e.value = pixels;
-    e.pixelRatio = pixelRatio;
-    script_.entries.push_back(e);
+    script_.entries.push_back(
+        {.kind = ScriptEntry::Kind::Screen, .t = t, .value = pixels, .pixelRatio = pixelRatio});
 }
 
 void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
@@ -62,28 +50,25 @@ void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
 
 void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {
     attached_ = true;
-    rt.AddFrameHook([this, &rt, recorder, watch = std::move(watch)] {
-        std::vector<Joystick*>& sticks = sticks_;  // kept, so a frame allocates nothing for it
-        sticks.clear();
-        if (!driving_) {
-            if (letGo_) return;
-            letGo_ = true;
-            if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
-            for (Joystick* j : sticks) j->SetOverride(std::nullopt);
-            return;
-        }
-        const bot::Snapshot seen = Perceive(rt);
-        const bot::Command cmd = bot_.Step(seen);
-        if (watch) watch(seen, cmd);
-        const double now = TicksToSeconds(rt.ticks());
-        if (recorder) recorder->Stick(now, cmd.stick);
-        if (Scene* sc = rt.activeScene()) sc->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
-        for (Joystick* j : sticks) j->SetOverride(cmd.stick);
-        for (const glm::vec2& tap : cmd.taps) {
-            if (recorder) recorder->Tap(now, tap);
-            rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
-        }
-    });
+    rt.AddFrameHook([this, &rt, recorder, watch = std::move(watch)] { Drive(rt, recorder, watch); });
+}
+
+void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
+    if (!driving_) {
+        if (!letGo_) OverrideJoysticks(rt, std::nullopt, sticks_);
+        letGo_ = true;
+        return;
+    }
+    const bot::Snapshot seen = Perceive(rt);
+    const bot::Command cmd = bot_.Step(seen);
+    if (watch) watch(seen, cmd);
+    const double now = TicksToSeconds(rt.ticks());
+    if (recorder) recorder->Stick(now, cmd.stick);
+    OverrideJoysticks(rt, cmd.stick, sticks_);
+    for (const glm::vec2& tap : cmd.taps) {
+        if (recorder) recorder->Tap(now, tap);
+        rt.EnsureSystem<UISystem>().Tap(tap.x, tap.y);
+    }
 }
 
 void RecordPlayerInput(Runtime& rt, Recorder& recorder) {

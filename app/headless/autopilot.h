@@ -56,6 +56,9 @@ public:
     using Watch = std::function<void(const bot::Snapshot&, const bot::Command&)>;
     // Adds the frame hook; `watch` (optional) sees every decision, for traces.
     void Attach(Runtime& rt, Recorder* recorder, Watch watch = {});
+    // One decision, fed in at once: for callers that drive between frames
+    // themselves (a benchmark keeps the bot's work out of the timed frame).
+    void Drive(Runtime& rt, Recorder* recorder = nullptr, const Watch& watch = {});
     // A player's touch takes the wheel: from the next frame the bot lets go
     // of the stick for good.
     void HandOver() { driving_ = false; }
@@ -64,7 +67,7 @@ public:
 
 private:
     bot::Bot bot_;
-    std::vector<Joystick*> sticks_;
+    std::vector<Joystick*> sticks_;  // kept, so a frame allocates nothing for it
     bool attached_ = false;
     bool driving_ = true;
     bool letGo_ = false;

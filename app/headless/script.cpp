@@ -180,6 +180,12 @@ void ApplyOpeningScreen(const InputScript& script) {
     }
 }
 
+void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, std::vector<Joystick*>& scratch) {
+    scratch.clear();
+    if (Scene* s = rt.activeScene()) s->ForEach([&](GameObject* o) { o->GetComponents(scratch); });
+    for (Joystick* j : scratch) j->SetOverride(stick);
+}
+
 void ScriptPlayer::Apply(Runtime& rt) {
     Input& input = Input::Get();
     for (const auto& k : release_) input.KeyUp(k);
@@ -200,12 +206,7 @@ void ScriptPlayer::Apply(Runtime& rt) {
             case ScriptEntry::Kind::Screen: ApplyScreen(e); break;
         }
     }
-    if (stick_) {
-        // Every joystick in the scene reports exactly the scripted value.
-        std::vector<Joystick*> sticks;
-        if (Scene* s = rt.activeScene()) s->ForEach([&](GameObject* o) { o->GetComponents(sticks); });
-        for (Joystick* j : sticks) j->SetOverride(stick_);
-    }
+    if (stick_) OverrideJoysticks(rt, stick_, sticks_);
 }
 
 }  // namespace pd::app

@@ -18,8 +18,9 @@
 #include <glm/vec2.hpp>
 
 namespace pd {
+class Joystick;
 class Runtime;
-}
+}  // namespace pd
 
 namespace pd::app {
 
@@ -53,6 +54,10 @@ void ApplyScreen(const ScriptEntry& e);
 // The screen entries at t = 0, which held before the level loaded.
 void ApplyOpeningScreen(const InputScript& script);
 
+// Every joystick in the scene reports exactly `stick` (none: back to its
+// pointer and keys). `scratch` is reused between calls.
+void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, std::vector<Joystick*>& scratch);
+
 // Feeds a script into the runtime's input, frame by frame.
 class ScriptPlayer {
 public:
@@ -64,6 +69,7 @@ private:
     size_t next_ = 0;
     std::optional<glm::vec2> stick_;    // held until the next stick entry, across reloads
     std::vector<std::string> release_;  // keys to let go of next frame
+    std::vector<Joystick*> sticks_;
 };
 
 }  // namespace pd::app
