@@ -45,7 +45,7 @@ void Recorder::AfterFrame(Runtime& rt, int64_t frame) {
     if (frame <= 0 || frame % 60 != 0) return;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
-    script_.hashes.emplace_back(static_cast<long long>(frame / 60), hex);
+    Hash(static_cast<long long>(frame / 60), hex);
 }
 
 void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {

@@ -40,6 +40,8 @@ public:
     void Screen(double t, glm::vec2 pixels, float pixelRatio);
     // After every frame: keeps the state hash at each whole simulated second.
     void AfterFrame(Runtime& rt, int64_t frame);
+    // The same, for a caller that has the second's hash already.
+    void Hash(long long second, std::string hex) { script_.hashes.emplace_back(second, std::move(hex)); }
     bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
     const InputScript& script() const { return script_; }
 

@@ -440,11 +440,13 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                 return 1;
             }
         }
-        if (recording) recorder.AfterFrame(rt, f);
-        if (f % 60 == 0 && verify) {
-            char hex[17];
-            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
+        // Once a second, one hash serves the recording, the replay check and --hash.
+        if (f % 60 == 0 && (recording || verify || hash)) {
             const long long second = static_cast<long long>(f / 60);
+            last = rt.StateHash();
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(last));
+            if (recording) recorder.Hash(second, hex);
             while (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first < second) ++nextCheck;
             if (verify && nextCheck < script.hashes.size() && script.hashes[nextCheck].first == second &&
                 script.hashes[nextCheck].second != hex) {
@@ -452,6 +454,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
                              script.hashes[nextCheck].second.c_str(), hex);
                 return 3;
             }
+            if (hash) std::printf("{\"t\": %lld, \"hash\": \"%s\"}\n", second, hex);
         }
         if (play) {
             // The front end, not the game, keeps pace with real time.
@@ -459,11 +462,6 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             if (f % 60 == 0)
                 std::fprintf(stderr, "\rpaddock: %llds of play, %zu objects", static_cast<long long>(f / 60),
                              rt.activeScene() ? rt.activeScene()->ObjectCount() : size_t{0});
-        }
-        if (f % 60 == 0 && hash) {
-            last = rt.StateHash();
-            std::printf("{\"t\": %lld, \"hash\": \"%016llx\"}\n", static_cast<long long>(f / 60),
-                        static_cast<unsigned long long>(last));
         }
     }
     frames = f - 1;
