@@ -43,7 +43,6 @@ public:
     // The same, for a caller that has the second's hash already.
     void Hash(long long second, std::string hex) { script_.hashes.emplace_back(second, std::move(hex)); }
     bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
-    const InputScript& script() const { return script_; }
 
 private:
     InputScript script_;
