@@ -617,6 +617,13 @@ uint64_t Runtime::StateHash() const {
         h.Str(st->name);
         st->hash(h);
     }
+    // Data assets live for the whole run and upgrades change them.
+    for (const auto& [name, owned] : content_->assets()) {
+        h.Str(name);
+        Asset* asset = owned.get();
+        if (const TypeInfo* t = asset->type())
+            t->ForEachField([&](const Field& f) { f.hash(asset, h); });
+    }
     for (const auto& src : hashSources_) src(h);
     return h.value();
 }

@@ -186,7 +186,7 @@ public:
 
     // Hash of the canonical game state: objects in scene-tree order with every
     // declared field (state fields included), the registered statics by name,
-    // then the extra sources (the saved keys).
+    // the data assets by name, then the extra sources (the saved keys).
     uint64_t StateHash() const;
     // Puts every registered static back to its value at registration. A new
     // Runtime does this first, so nothing left by an earlier one leaks in.

@@ -57,6 +57,7 @@ PD_COMPONENT(TweenSwarm, Behaviour) {
     t.Field("scaleTo", &TweenSwarm::scaleTo);
     t.Field("seconds", &TweenSwarm::seconds);
     t.Field("ease", &TweenSwarm::ease);
+    t.State("members", &TweenSwarm::members_);
 }
 
 }  // namespace pd
