@@ -204,6 +204,7 @@ struct TypeInfo {
     bool isComponent = false;
     bool isAsset = false;
     bool isAbstract = false;
+    std::string file;  // the source file that registers it
     // Which per-frame call points the class overrides; the runtime only walks
     // behaviours that have something to do there.
     bool hasUpdate = true, hasFixedUpdate = true, hasLateUpdate = true;
@@ -580,8 +581,9 @@ private:
 };
 
 template <class T, class Base>
-bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
+bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&), const char* file = "") {
     TypeInfo& info = TypeRegistry::Get().Add(name);
+    info.file = file;
     if constexpr (!std::is_same_v<Base, void>) info.baseId = &typeid(Base);
     info.isComponent = std::is_base_of_v<Component, T>;
     info.isAsset = std::is_base_of_v<Asset, T>;
@@ -607,7 +609,7 @@ bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
 #define PD_TYPE_IMPL(T, BASE, VAR)                                                 \
     void pd_describe_##T(pd::TypeBuilder<T>& VAR);                                 \
     [[maybe_unused]] static const bool pd_registered_##T =                         \
-        pd::RegisterType<T, BASE>(#T, &pd_describe_##T);                           \
+        pd::RegisterType<T, BASE>(#T, &pd_describe_##T, __FILE__);                 \
     void pd_describe_##T([[maybe_unused]] pd::TypeBuilder<T>& VAR)
 
 // Registers a component (behaviours included) or a data asset type; the body
