@@ -6,6 +6,7 @@
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "platform/app.h"
+#include "platform/content.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/physics_components.h"
@@ -180,7 +181,7 @@ void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, in
 
 Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
     std::vector<Ref<CoinAnim>> launched;
-    launched.reserve(static_cast<size_t>(std::max(count, 0)));
+    launched.reserve(std::min(static_cast<size_t>(std::max(count, 0)), coinStack.size()));  // no more than the pool
     for (int i = 0; i < count; ++i) {
         CoinAnim* coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
@@ -228,5 +229,6 @@ PD_COMPONENT(ResourceManager, Behaviour) {
     t.Op("CareerLevelCheck", &ResourceManager::CareerLevelCheck);
     t.Op("SpawnCoins", &ResourceManager::SpawnCoins);
 }
+PD_COUNT_LIMIT(ResourceManager, initialPool, 10000);
 
 }  // namespace pd
