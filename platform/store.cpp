@@ -52,7 +52,8 @@ bool Store::Write(Op op) {
     Hold(std::move(op));
     if (!reported_) {
         reported_ = true;
-        log::Error(lastFailure_ + "; keeping unsaved values and trying again with the next save");
+        log::Error((lastFailure_.empty() ? std::string("store: a save failed") : lastFailure_) +
+                   "; keeping unsaved values and trying again with the next save");
     }
     return false;
 }
