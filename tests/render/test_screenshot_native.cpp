@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/desktop/desktop.h"
 #include "app/headless/runner.h"
 #include "platform/camera.h"
@@ -149,9 +151,14 @@ TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
 // (the bot at the wheel, from the start-up scene into the park) must replay
 // exactly in the headless runner.
 TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
-    const std::string file = (std::filesystem::temp_directory_path() / "paddock-window-run.json").string();
+    // Its own save directory: a test must never read or write the player's progress.
+    const auto dir = std::filesystem::temp_directory_path() / ("paddock-window-run-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "run.json").string();
     std::string why;
-    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file}, &why);
+    const std::string save = (dir / "save").string();
+    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file, "--save", save}, &why);
     if (rc == app::kNoDisplay) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "no GL context through SDL's offscreen driver: " << why;
@@ -160,7 +167,7 @@ TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(app::RunSim({"--input", file, "--seconds", "6", "--verify"}, false), 0)
         << "the headless replay differs from the window's run";
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
