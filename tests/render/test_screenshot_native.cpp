@@ -120,7 +120,11 @@ TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
             if (Camera* cam = Camera::main(); truck && cam) truckOnScreen = cam->WorldToScreenPoint(truck->position());
             if (GameObject* a = rt.Find("HUD/Cash/Amount")) amount = UISystem::Get().ScreenRect(a);
         });
-        if (!ok && res.noContext) GTEST_SKIP() << "no GL context here: " << res.error;
+        if (!ok && res.noContext) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "no GL ES 3 context through SDL's offscreen driver: " << res.error;
+            GTEST_SKIP() << "no GL context here: " << res.error;
+        }
         ASSERT_TRUE(ok) << res.error;
         EXPECT_LE(res.drawCalls, 30);
         Shot shot(res);
