@@ -4,10 +4,10 @@
 # (t.Field, t.State or t.Static), or listed with a reason in the allow-list.
 # C++ cannot list a class's members, so this reads the headers.
 #
-#   tools/check-state-members.sh [--allow FILE] ROOT [FOLDER...]
+#   tools/check_state_members.sh [--allow FILE] ROOT [FOLDER...]
 #
 # FOLDERs (relative to ROOT) default to the game's folders; the allow-list
-# defaults to ROOT/tools/unhashed-members.txt, one "Class::member  reason" a
+# defaults to ROOT/tools/unhashed_members.txt, one "Class::member  reason" a
 # line. Exits 1 naming each member that is neither, and each allow-list line
 # that has no reason or no longer matches an unregistered member.
 set -euo pipefail
@@ -17,16 +17,16 @@ if [[ "${1:-}" == "--allow" ]]; then
     allow="$2"
     shift 2
 fi
-root="${1:?usage: check-state-members.sh [--allow FILE] ROOT [FOLDER...]}"
+root="${1:?usage: check_state_members.sh [--allow FILE] ROOT [FOLDER...]}"
 shift
 folders=("$@")
 if ((${#folders[@]} == 0)); then
     folders=(core player dinos stations production customers staff coins tutorial flow scene_helpers)
 fi
-allowname="${allow:-tools/unhashed-members.txt}"
+allowname="${allow:-tools/unhashed_members.txt}"
 [[ -n "$allow" ]] && allow="$(realpath -m "$allow")"
 cd "$root"
-allow="${allow:-tools/unhashed-members.txt}"
+allow="${allow:-tools/unhashed_members.txt}"
 
 sources=()
 headers=()
@@ -36,7 +36,7 @@ for f in "${folders[@]}"; do
     while IFS= read -r file; do headers+=("$file"); done < <(find "$f" -name '*.h' | LC_ALL=C sort)
 done
 if ((${#headers[@]} == 0)); then
-    echo "check-state-members: no headers under ${folders[*]} in $root" >&2
+    echo "check_state_members: no headers under ${folders[*]} in $root" >&2
     exit 1
 fi
 
