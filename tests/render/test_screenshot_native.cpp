@@ -97,9 +97,13 @@ TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
 // (the bot at the wheel, from the start-up scene into the park) must replay
 // exactly in the headless runner.
 TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
-    const std::string file = (std::filesystem::temp_directory_path() / "paddock-window-run.json").string();
+    const auto dir = std::filesystem::temp_directory_path() / "paddock-window-run";
+    std::filesystem::remove_all(dir);
+    const std::string file = (dir / "run.json").string();
     std::string why;
-    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file}, &why);
+    // Its own save directory: the player's may be in use by a game being played.
+    int rc = app::RunHiddenWindowPlay(
+        {"--autoplay", "--seconds", "6", "--save", dir.string(), "--record", file}, &why);
     if (rc == app::kNoDisplay) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "no GL context through SDL's offscreen driver: " << why;
@@ -108,7 +112,7 @@ TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(app::RunSim({"--input", file, "--seconds", "6", "--verify"}, false), 0)
         << "the headless replay differs from the window's run";
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
