@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/desktop/desktop.h"
 #include "app/headless/runner.h"
 #include "platform/camera.h"
@@ -97,13 +99,14 @@ TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
 // (the bot at the wheel, from the start-up scene into the park) must replay
 // exactly in the headless runner.
 TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
-    const auto dir = std::filesystem::temp_directory_path() / "paddock-window-run";
+    // Its own save directory: a test must never read or write the player's progress.
+    const auto dir = std::filesystem::temp_directory_path() / ("paddock-window-run-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     const std::string file = (dir / "run.json").string();
     std::string why;
-    // Its own save directory: the player's may be in use by a game being played.
-    int rc = app::RunHiddenWindowPlay(
-        {"--autoplay", "--seconds", "6", "--save", dir.string(), "--record", file}, &why);
+    const std::string save = (dir / "save").string();
+    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file, "--save", save}, &why);
     if (rc == app::kNoDisplay) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "no GL context through SDL's offscreen driver: " << why;
