@@ -236,7 +236,7 @@ int PlayInWindow(const RunOptions& opt, std::string* noDisplay, bool hidden) {
     const int rc = WindowLoop(win, session, renderer, frames);
     renderer.Shutdown();
     if (rc != 0) return rc;
-    if (!session.SaveRecording(frames, &err) || !session.SaveDump(frames, &err)) {
+    if (!session.SaveRecording(frames, &err) || !session.SaveDump(frames, &err) || !session.FlushStore(&err)) {
         std::fprintf(stderr, "paddock: %s\n", err.c_str());
         return 1;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "app/headless/camera_view.h"
+#include "app/headless/script.h"
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
@@ -117,13 +119,13 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
 }
 }  // namespace
 
-nlohmann::ordered_json DumpState(Runtime& rt, const Store& store, const AppServices& app, int64_t frames,
-                                 uint64_t seed) {
+nlohmann::ordered_json DumpState(const DumpInput& in) {
     Json d;
-    AddRun(d, rt, frames, seed);
-    AddStore(d, store, app);
-    AddTruck(d, rt);
-    AddPark(d, rt, store);
+    AddRun(d, in.rt, in.frames, in.seed);
+    AddStore(d, in.store, in.app);
+    AddTruck(d, in.rt);
+    d["camera"] = CameraState(in.rt, RunScreen(in.script));
+    AddPark(d, in.rt, in.store);
     return d;
 }
 

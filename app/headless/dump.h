@@ -13,8 +13,18 @@ struct AppServices;
 }  // namespace pd
 
 namespace pd::app {
+struct InputScript;
 
-nlohmann::ordered_json DumpState(Runtime& rt, const Store& store, const AppServices& app, int64_t frames,
-                                 uint64_t seed);
+// What a dump reads.
+struct DumpInput {
+    Runtime& rt;
+    const Store& store;
+    const AppServices& app;
+    const InputScript& script;
+    int64_t frames = 0;
+    uint64_t seed = 0;
+};
+
+nlohmann::ordered_json DumpState(const DumpInput& in);
 
 }  // namespace pd::app

@@ -266,8 +266,14 @@ bool Session::SaveRecording(int64_t frames, std::string* error) {
 
 bool Session::SaveDump(int64_t frames, std::string* error) {
     if (options_.dumpPath.empty()) return true;
-    const std::string text = DumpState(*rt_, *storage_.store, app_, frames, seed_).dump(1) + "\n";
+    const std::string text = DumpState({*rt_, *storage_.store, app_, script_, frames, seed_}).dump(1) + "\n";
     return WriteOutputFile(options_.dumpPath, text, error);
+}
+
+bool Session::FlushStore(std::string* error) {
+    if (storage_.store->Flush()) return true;
+    if (error) *error = storage_.store->Problem();
+    return false;
 }
 
 }  // namespace pd::app

@@ -124,6 +124,9 @@ public:
     bool SaveRecording(int64_t frames, std::string* error);
     // Writes --dump, if asked for; false with a message.
     bool SaveDump(int64_t frames, std::string* error);
+    // At the end: progress the game made that storage never took is lost, so
+    // the run failed; false with the store's line.
+    bool FlushStore(std::string* error);
 
 private:
     RunOptions options_;

@@ -82,6 +82,7 @@ int RunHeadless(const RunOptions& options, bool play) {
     Runtime& rt = session.runtime();
     if (!rt.lastLoadError().empty()) return Fail(2, rt.lastLoadError());
     if (!session.SaveDump(loop.ran(), &err)) return Fail(1, err);
+    if (!session.FlushStore(&err)) return Fail(1, err);
     return 0;
 }
 
