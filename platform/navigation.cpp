@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -63,13 +64,15 @@ bool NavMesh::Build(const BuildDesc& desc) {
         return false;
     }
     // One blocked cell of border all round: neighbour lookups never leave the grid.
-    int64_t cols = static_cast<int64_t>(std::ceil((hi.x - lo.x) / cs)) + 2;
-    int64_t rows = static_cast<int64_t>(std::ceil((hi.y - lo.y) / cs)) + 2;
-    if (cols * rows > kMaxCells || cols > kMaxSide || rows > kMaxSide) {
-        log::Error("nav: grid too large (" + std::to_string(cols) + " x " + std::to_string(rows) +
-                   " cells)");
+    // Sized in doubles first: a huge ground over a tiny cell overflows any integer.
+    const double wide = std::ceil(double(hi.x - lo.x) / cs) + 2, deep = std::ceil(double(hi.y - lo.y) / cs) + 2;
+    if (!(wide <= double(kMaxSide) && deep <= double(kMaxSide)) || wide * deep > double(kMaxCells)) {
+        char size[64];
+        std::snprintf(size, sizeof size, "%.0f x %.0f", wide, deep);
+        log::Error(std::string("nav: grid too large (") + size + " cells)");
         return false;
     }
+    const int64_t cols = static_cast<int64_t>(wide), rows = static_cast<int64_t>(deep);
     cols_ = static_cast<int>(cols);
     rows_ = static_cast<int>(rows);
     origin_ = lo - glm::vec2(cs);

@@ -178,6 +178,8 @@ int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, b
     int64_t frames = 0;
     double owed = 0.0;
     auto last = std::chrono::steady_clock::now();
+    const auto opened = last;
+    StoreNotice notice;
     while (!pump.quit && frames < lastFrame) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) pump.Handle(e, win);
@@ -204,7 +206,10 @@ int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, b
             std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
             return 2;
         }
-        renderer.SetOverlay(pump.paused ? "Paused - press Esc or tap to go on" : "");
+        const std::string saving =
+            notice.Text(session.store(), std::chrono::duration<double>(now - opened).count(), pump.paused);
+        if (pump.paused) renderer.SetOverlay("Paused - press Esc or tap to go on" + (saving.empty() ? "" : "\n" + saving));
+        else renderer.SetOverlay(saving);
         win.DrawableSize(dw, dh);
         renderer.Render(dw, dh);
         win.Swap();
@@ -218,6 +223,11 @@ int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, b
         }
         std::fprintf(stderr, "paddock: recorded %.1f s of play to %s (replay: paddock sim --input %s --verify)\n",
                      double(frames) / 60.0, opt.recordPath.c_str(), opt.recordPath.c_str());
+    }
+    // Progress the game made that storage never took is lost: the run failed.
+    if (!session.store().Flush()) {
+        std::fprintf(stderr, "paddock: %s\n", session.store().Problem().c_str());
+        return 1;
     }
     return 0;
 }

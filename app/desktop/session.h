@@ -45,6 +45,7 @@ public:
     // loads, so the first layout already fits. Returns 0 or an exit status.
     int Open(const RunOptions& options, bool playerSave, int screenWidth, int screenHeight, std::string* error);
     Runtime& runtime() { return *rt_; }
+    Store& store() { return *storage_.store; }
     AppServices& app() { return app_; }
     // After each frame (hashes for the recording).
     void AfterFrame(int64_t frame) {

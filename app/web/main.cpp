@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless/autopilot.h"
+#include "app/headless/run_setup.h"
 #include "app/web/view.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
@@ -121,6 +122,7 @@ std::string KeyName(const char* key) {
 
 struct Game {
     std::unique_ptr<Store> store;
+    app::StoreNotice notice;  // a saving problem, on screen
     Services services;
     AppServices app;
     std::unique_ptr<Runtime> rt;
@@ -188,7 +190,8 @@ struct Game {
             for (int i = 0; i < n; ++i, ++frames) rt->Frame();
         }
         const double t1 = emscripten_get_now();
-        view.SetOverlay(hidden ? "Paused" : "");
+        const std::string saving = notice.Text(*store, now, hidden);
+        view.SetOverlay(hidden ? "Paused" + (saving.empty() ? "" : "\n" + saving) : saving);
         view.Draw(width, height);
         ++drawn;
         const double t2 = emscripten_get_now();
@@ -399,8 +402,9 @@ int Start() {
     if (opened.store) {
         g.store = std::move(opened.store);
     } else {
-        log::Error("store: " + opened.error + "; progress lasts this visit only");
-        g.store = std::make_unique<MemoryStore>();
+        const std::string why = "store: " + opened.error + "; progress lasts this visit only";
+        log::Error(why);
+        g.store = std::make_unique<MemoryStore>(why);
     }
     GameClock clock = [] { return static_cast<double>(Time::time()); };
     g.services = MakeMemoryServices(clock);
