@@ -304,11 +304,14 @@ bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<vo
         return false;
     }
     Runtime& rt = session.runtime();
+    StoreNotice notice;  // a saving problem, as the window shows it, on game time
+    notice.Text(session.store(), 0.0, false);
     rt.Frames(int(std::llround(req.seconds * 60.0)));
     if (!rt.lastLoadError().empty()) {
         res.error = rt.lastLoadError();
         return false;
     }
+    renderer.SetOverlay(notice.Text(session.store(), req.seconds, false));
     renderer.Render(w, h);
     renderer.Finish();
     res.width = w;
