@@ -25,6 +25,7 @@
 
 namespace pd {
 
+class HeliPickObj;
 class LevelManager;
 class PlayerStackController;
 class StaffController;
@@ -89,6 +90,10 @@ public:
     // Drop zone (the pen).
     void OnPlayerEnterDrop(GameObject* visitor);
     void OnPlayerExitDrop(GameObject* visitor);
+    // Drop zone, the helicopter: while it hangs there the pen loads its
+    // dinosaurs into the cargo slots.
+    void OnHelicopterEnterDrop(GameObject* visitor);
+    void OnHeliExitDrop(GameObject* visitor);
 
     void UpdateStack(Ref<BuildingData> data);
     void LoadStackData(Ref<BuildingData> data);
@@ -115,10 +120,12 @@ private:
     void StartCatch(Ref<PlayerStackController> inventory);
     void CompleteCatch(Ref<PlayerStackController> inventory);
     void LandCatch(Ref<PlayerStackController> inventory);
-    void DropPass(PlayerStackController& inventory);
+    int DropPass(PlayerStackController& inventory);  // placements made
     void Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model);
     void SendBackDeliveryTruck(GameObject* visitor);
     void CountDropForHelicopter(LevelManager& lm);
+    Routine LoadingRoutine(Ref<HeliPickObj> heli);
+    int LoadPass(HeliPickObj& heli);  // dinosaurs moved
 
     // The one catch ring of this station; a new catch kills the old one so a
     // dinosaur is never caught twice. A copy of the station starts without one.
