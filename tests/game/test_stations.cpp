@@ -859,5 +859,84 @@ TEST_F(DeliveryTest, ATripDrivesOpensUnloadsClosesReturnsAndLoadsAgain) {
     }
 }
 
+// ---------------------------------------------------------------- the helicopter cycle, in a level
+
+TEST_F(StationTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndFliesTheCargoOut) {
+    LoadLayers();
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
+    auto* heli = rt->FindObjectOfType<HeliPickObj>();
+    auto* pen = rt->FindObjectOfType<ObjectStackController>();
+    auto* lm = rt->FindObjectOfType<LevelManager>();
+    GameObject* carrier = rt->activeScene()->roots()[2];
+    ASSERT_TRUE(heli && pen && lm);
+    ASSERT_EQ(carrier->name(), "Carrier");
+    auto* inv = carrier->GetComponent<PlayerStackController>();
+    GameObject* rope = heli->heliRope.get();
+    rt->Frames(4 * kSecond);
+    ASSERT_EQ(heli->state, HeliState::Up);
+    ASSERT_EQ(heli->descents, 0);
+
+    // The 6th, 7th and 8th placements since it last came, all in one pass: one descent.
+    lm->hangerDropCount = 2;
+    Load(inv, std::vector<ItemTypes>(8, ItemTypes::Trex_Dino));
+    carrier->SetPosition({0, 0, 1.5});
+    for (int f = 0; f < kSecond && heli->descents == 0; ++f) rt->Frame();  // the pass, 0.5 s after entering
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 5);
+    EXPECT_EQ(inv->totalObjectsStored, 2);  // the pen is full
+    EXPECT_EQ(heli->descents, 1);
+    EXPECT_EQ(lm->hangerDropCount, 2);      // counted from the descent's start
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    carrier->SetPosition({0, 0, 20});
+
+    rt->Frames(3 * kSecond);  // down 3 s after the call
+    EXPECT_EQ(heli->state, HeliState::Down);
+    EXPECT_NEAR(heli->gameObject()->position().y, 4.f, 1e-4f);
+    EXPECT_NEAR(rope->localScale().y, 46.f, 1e-3f);  // let out on the way down
+    rt->Frames(kSecond + 30);  // the pen loads 1.5 s after the helicopter reached its zone, near the bottom
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, -1);
+    EXPECT_EQ(heli->CargoShown(), 6);
+    for (const auto& so : pen->ObjectToModify.stackedRawMaterials) EXPECT_FALSE(so->GetComponent<StackSlot>()->isActive);
+
+    rt->Frames(kSecond + 31);  // 6 s after the call it rises, 3 s
+    EXPECT_EQ(heli->state, HeliState::Rising);
+    rt->Frames(3 * kSecond);
+    EXPECT_EQ(heli->state, HeliState::Up);
+    EXPECT_EQ(heli->CargoShown(), 0);  // flown out
+    EXPECT_NEAR(rope->localScale().y, 0.f, 1e-3f);
+    EXPECT_EQ(heli->descents, 1);
+
+    // The pen takes new ones; they count toward the next call.
+    carrier->SetPosition({0, 0, 1.5});
+    rt->Frames(kSecond);
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 1);
+    EXPECT_EQ(inv->totalObjectsStored, 0);
+    EXPECT_EQ(lm->hangerDropCount, 4);
+    EXPECT_EQ(heli->state, HeliState::Up);
+}
+
+TEST_F(StationTest, CallsWhileTheHelicopterIsAwayBringItBackDownOnceItIsUp) {
+    LoadLayers();
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
+    auto* heli = rt->FindObjectOfType<HeliPickObj>();
+    auto* lm = rt->FindObjectOfType<LevelManager>();
+    auto* pen = rt->FindObjectOfType<ObjectStackController>();
+    rt->Frames(4 * kSecond);
+    lm->hangerDropCount = 6;
+    pen->StartCoroutine(heli->HeliMov());  // as a drop pass calls it
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    EXPECT_EQ(lm->hangerDropCount, 0);
+    rt->Frames(4 * kSecond);
+    lm->hangerDropCount = 7;  // placed while it hangs there
+    pen->StartCoroutine(heli->HeliMov());
+    EXPECT_EQ(heli->descents, 1);
+    EXPECT_EQ(lm->hangerDropCount, 7);
+    rt->Frames(5 * kSecond + 1);  // back up 9 s after the first call: down again at once
+    EXPECT_EQ(heli->descents, 2);
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    EXPECT_EQ(lm->hangerDropCount, 0);
+}
+
 }  // namespace
 }  // namespace pd
