@@ -1,5 +1,7 @@
 #include "render/meshes.h"
 
+#include "render/transport_models.h"
+
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -344,7 +346,12 @@ const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
                                                    "pen", "tree", "rock", "raptor", "sauropod", "duckbill",
                                                    "stegosaur", "tyrant", "threehorn"};
-    return names;
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> n = names;
+        for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        return n;
+    }();
+    return all;
 }
 
 MeshData BuildMesh(std::string_view name) {
@@ -378,6 +385,7 @@ MeshData BuildMesh(std::string_view name) {
             d.vertices = b.Take();
             return d;
         }
+    if (BuildTransportMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

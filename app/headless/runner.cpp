@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -22,7 +23,9 @@
 #include "bot/bot.h"
 #include "core/resource_manager.h"
 #include "platform/ui.h"
+#include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
+#include "stations/track_drop.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
@@ -258,6 +261,26 @@ void AddParkState(nlohmann::ordered_json& d, Runtime& rt, Store& store) {
     if (cash)
         for (const auto& c : cash->coinStack) coins += c && c->gameObject()->activeSelf();
     d["coins_active"] = coins;
+    // State names in lower case: "up", "descending", ..., "waiting".
+    auto state = [](std::string_view name) {
+        std::string s(name);
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    if (HeliPickObj* heli = HeliPickObj::instance.get())
+        d["helicopter"] = {{"position", vec(heli->gameObject()->position())},
+                           {"state", state(EnumName(heli->state))},
+                           {"cargo", heli->CargoShown()},
+                           {"descents", heli->descents}};
+    if (TrackDrop* truck = rt.FindObjectOfType<TrackDrop>()) {
+        nlohmann::ordered_json carried = nlohmann::ordered_json::object();
+        if (PlayerStackController* inv = truck->playerStackController.get())
+            for (const auto& [kind, count] : inv->itemsinStack)
+                if (count > 0) carried[std::string(EnumName(kind))] = count;
+        d["delivery_truck"] = {{"position", vec(truck->gameObject()->position())},
+                               {"state", state(EnumName(truck->state))},
+                               {"carried", carried}};
+    }
 }
 }  // namespace
 
