@@ -35,7 +35,8 @@ void HeliPickObj::Arrived() {
     EmptyHeliStack();
     state = HeliState::Up;
     // Placements made while it was away may already have called it again.
-    if (LevelManager* lm = LevelManager::instance.get(); lm && lm->hangerDropCount > 5) Descend();
+    LevelManager* lm = LevelManager::instance.get();
+    if (called_ || (lm && lm->hangerDropCount > 5)) Descend();
 }
 
 void HeliPickObj::HeliDown() {
@@ -52,6 +53,7 @@ void HeliPickObj::HeliDown() {
 }
 
 void HeliPickObj::Descend() {
+    called_ = false;
     if (LevelManager* lm = LevelManager::instance.get()) lm->hangerDropCount = 0;
     HeliDown();
 }
@@ -60,6 +62,14 @@ Routine HeliPickObj::HeliMov() {
     // Away already: the count goes on and calls it again once it is back up.
     if (state == HeliState::Up && heliDownObj) Descend();
     co_return;
+}
+
+void HeliPickObj::CallDown() {
+    if (!heliDownObj) return;
+    if (state == HeliState::Up) Descend();
+    // On its way down it serves the caller on this visit; once there or
+    // going, it comes back.
+    else if (state != HeliState::Descending) called_ = true;
 }
 
 void HeliPickObj::StartAgain() {
@@ -106,6 +116,7 @@ PD_COMPONENT(HeliPickObj, Behaviour) {
     t.Op("StartAgain", &HeliPickObj::StartAgain);
     t.Op("StartPathAgain", &HeliPickObj::StartPathAgain);
     t.Op("EmptyHeliStack", &HeliPickObj::EmptyHeliStack);
+    t.Op("CallDown", &HeliPickObj::CallDown);
     t.RoutineOp("HeliMov", &HeliPickObj::HeliMov);
     t.RoutineOp("Heli", &HeliPickObj::Heli);
 }

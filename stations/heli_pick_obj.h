@@ -39,6 +39,10 @@ public:
     // per descent: the count starts over as the descent starts, and a call
     // while the helicopter is away is kept for its return.
     Routine HeliMov();
+    // Brings it down now, or once it is back up if it is already down or
+    // rising. A full pen calls it this way, so the park never stands still
+    // with every pen full and the count short of six.
+    void CallDown();
     void StartAgain();
     void StartPathAgain();
     void EmptyHeliStack();
@@ -53,6 +57,7 @@ private:
     void Descend();
     void Arrived();
     glm::vec3 StartPos{0.f};
+    bool called_ = false;  // called while away
     Tween flight_;
 };
 

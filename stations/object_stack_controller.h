@@ -121,6 +121,7 @@ private:
     void CompleteCatch(Ref<PlayerStackController> inventory);
     void LandCatch(Ref<PlayerStackController> inventory);
     int DropPass(PlayerStackController& inventory);  // placements made
+    bool HasFreeSlot() const;
     void Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model);
     void SendBackDeliveryTruck(GameObject* visitor);
     void CountDropForHelicopter(LevelManager& lm);

@@ -11,6 +11,7 @@
 #include "platform/haptics.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "stations/heli_pick_obj.h"
 #include "stations/object_stack_show.h"
 #include "stations/track_drop.h"
 #include "tutorial/tut_manager.h"
@@ -76,6 +77,12 @@ Routine ObjectStackController::DropRoutine(Ref<GameObject> visitor, Ref<PlayerSt
     SendBackDeliveryTruck(visitor.get());
 }
 
+bool ObjectStackController::HasFreeSlot() const {
+    for (const Ref<GameObject>& o : ObjectToModify.stackedRawMaterials)
+        if (const StackSlot* slot = o ? o->GetComponent<StackSlot>() : nullptr; slot && !slot->isActive) return true;
+    return false;
+}
+
 int ObjectStackController::DropPass(PlayerStackController& inventory) {
     Stacking* stack = inventory.stack.get();
     if (!stack) return 0;  // no visual stack: nothing says what is carried in which order
@@ -98,6 +105,8 @@ int ObjectStackController::DropPass(PlayerStackController& inventory) {
             }
         }
     }
+    if (placed > 0 && !HasFreeSlot())
+        if (HeliPickObj* heli = HeliPickObj::instance.get()) heli->CallDown();  // a full pen calls it at once
     return placed;
 }
 

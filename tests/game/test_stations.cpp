@@ -781,6 +781,44 @@ TEST_F(HeliLoadTest, LeavingDuringTheWaitLoadsNothing) {
     EXPECT_EQ(pen->runningCoroutines.size(), 0u);
 }
 
+TEST_F(HeliLoadTest, APenLeftFullCallsTheHelicopterWhateverTheCount) {
+    // Two places and two dinosaurs: full after two placements, far short of six.
+    struct Case {
+        const char* name;
+        float heliAway;  // seconds into a descent when the pen fills; < 0: it is up
+        int newSoon, newLater;  // descents started by the full pen, 0.5 s and 4.5 s after it filled
+    } cases[] = {{"up: down at once", -1.f, 1, 1}, {"rising: down again once up", 7.f, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectStackController* pen = Pen(2, {ItemTypes::Trex_Dino});
+        HeliPickObj* heli = Heli({ItemTypes::Trex_Dino});
+        heli->heliUpObj = rt->CreateObject("Up");
+        heli->heliUpObj->SetPosition({0, 20, 0});
+        heli->heliDownObj = rt->CreateObject("Down");
+        PlayerStackController* truck = Truck();
+        rt->Frames(4 * kSecond);  // risen to its upper point
+        ASSERT_EQ(heli->state, HeliState::Up);
+        if (c.heliAway >= 0) {
+            heli->CallDown();
+            rt->Frames(int(c.heliAway * kSecond));
+            ASSERT_EQ(heli->state, HeliState::Rising);
+        }
+        const int before = heli->descents;
+        levelManager->hangerDropCount = 0;
+        Load(truck, {ItemTypes::Trex_Dino, ItemTypes::Trex_Dino});
+        pen->OnPlayerEnterDrop(truck->gameObject());
+        rt->Frames(kSecond / 2 + 2);
+        EXPECT_EQ(Shown(pen), "TT");
+        EXPECT_EQ(heli->descents - before, c.newSoon);
+        rt->Frames(4 * kSecond);
+        EXPECT_EQ(heli->descents - before, c.newLater);
+        Destroy(pen->gameObject());
+        Destroy(heli->gameObject());
+        Destroy(truck->gameObject());
+        rt->Frame();
+    }
+}
+
 // ---------------------------------------------------------------- the delivery truck
 
 class DeliveryTest : public StationTest {
