@@ -165,12 +165,16 @@ private:
 // left alone for a while.
 class CollectCoins final : public Goal {
 public:
+    static constexpr size_t kPile = 10;
     const char* name() const override { return "coins"; }
     float Want(const Snapshot& s, const Memory&) const override {
         if (!s.truck.present) return 0;
         std::optional<glm::vec3> c = Nearest(s);
         if (!c) return 0;
-        return Flat(*c, s.truck.position) < 15.f ? 70 : 25;
+        if (Flat(*c, s.truck.position) < 15.f) return 70;
+        // A pile left lying (by the delivery truck, say) is worth a detour:
+        // the coins come from one pool, and while they lie out no new ones pay.
+        return s.coins.size() >= kPile ? 50 : 25;
     }
     Command Act(const Snapshot& s, Memory& m) override {
         Command cmd;

@@ -121,6 +121,17 @@ TEST(Bot, SellsAtTheUnloadZoneWhatNoPenHasRoomFor) {
     EXPECT_NE(bot.currentGoal(), "sell");  // nowhere to sell
 }
 
+TEST(Bot, AFarPileOfCoinsComesBeforeCatchingAFewDoNot) {
+    for (const size_t coins : {size_t(3), size_t(10)}) {
+        Snapshot s = Yard();
+        s.dinos.push_back({{0, 0, 8}, "VelociRapters_Dino", false, true});
+        for (size_t i = 0; i < coins; ++i) s.coins.push_back({30.f + 0.3f * float(i), 0, 0});  // 30 away
+        Bot bot;
+        bot.Step(s);
+        EXPECT_EQ(bot.currentGoal(), coins >= 10 ? "coins" : "catch") << coins;
+    }
+}
+
 TEST(Bot, FleesAnAggressiveDinosaurBeforeAnythingElse) {
     Snapshot s = Yard();
     s.dinos.push_back({{0, 0, 5}, "Trex_Dino", true, false});
