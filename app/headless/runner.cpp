@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless/autopilot.h"
+#include "app/headless/camera_view.h"
 #include "app/headless/perception.h"
 #include "app/headless/run_setup.h"
 #include "app/headless/script.h"
@@ -537,6 +538,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             t["capacity"] = inv ? inv->maxObjectsToStore : 0;
             d["truck"] = t;
         }
+        d["camera"] = CameraState(rt, RunScreen(script));
         AddParkState(d, rt, *store);
         std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -548,6 +550,11 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             std::fprintf(stderr, "paddock: writing the dump to %s failed\n", dumpPath.c_str());
             return 1;
         }
+    }
+    // Progress the game made that storage never took is lost: the run failed.
+    if (!store->Flush()) {
+        std::fprintf(stderr, "paddock: %s\n", store->Problem().c_str());
+        return 1;
     }
     return 0;
 }
