@@ -899,16 +899,27 @@ TEST_F(DeliveryTest, ATripDrivesOpensUnloadsClosesReturnsAndLoadsAgain) {
 
 // ---------------------------------------------------------------- the helicopter cycle, in a level
 
-TEST_F(StationTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndFliesTheCargoOut) {
-    LoadLayers();
-    std::string err;
-    ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
-    auto* heli = rt->FindObjectOfType<HeliPickObj>();
-    auto* pen = rt->FindObjectOfType<ObjectStackController>();
-    auto* lm = rt->FindObjectOfType<LevelManager>();
-    GameObject* carrier = rt->activeScene()->roots()[2];
-    ASSERT_TRUE(heli && pen && lm);
-    ASSERT_EQ(carrier->name(), "Carrier");
+class HeliLevelTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        LoadLayers();
+        std::string err;
+        ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
+        heli = rt->FindObjectOfType<HeliPickObj>();
+        pen = rt->FindObjectOfType<ObjectStackController>();
+        lm = rt->FindObjectOfType<LevelManager>();
+        carrier = rt->activeScene()->roots()[2];
+        ASSERT_TRUE(heli && pen && lm);
+        ASSERT_EQ(carrier->name(), "Carrier");
+    }
+    HeliPickObj* heli = nullptr;
+    ObjectStackController* pen = nullptr;
+    LevelManager* lm = nullptr;
+    GameObject* carrier = nullptr;
+};
+
+TEST_F(HeliLevelTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndFliesTheCargoOut) {
     auto* inv = carrier->GetComponent<PlayerStackController>();
     GameObject* rope = heli->heliRope.get();
     rt->Frames(4 * kSecond);
@@ -953,13 +964,7 @@ TEST_F(StationTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndFli
     EXPECT_EQ(heli->state, HeliState::Up);
 }
 
-TEST_F(StationTest, CallsWhileTheHelicopterIsAwayBringItBackDownOnceItIsUp) {
-    LoadLayers();
-    std::string err;
-    ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
-    auto* heli = rt->FindObjectOfType<HeliPickObj>();
-    auto* lm = rt->FindObjectOfType<LevelManager>();
-    auto* pen = rt->FindObjectOfType<ObjectStackController>();
+TEST_F(HeliLevelTest, CallsWhileTheHelicopterIsAwayBringItBackDownOnceItIsUp) {
     rt->Frames(4 * kSecond);
     lm->hangerDropCount = 6;
     pen->StartCoroutine(heli->HeliMov());  // as a drop pass calls it
