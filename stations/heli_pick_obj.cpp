@@ -109,8 +109,10 @@ PD_COMPONENT(HeliPickObj, Behaviour) {
     t.Field("pickObjs", &HeliPickObj::pickObjs);
     t.Field("StackCounter", &HeliPickObj::StackCounter);
     t.Field("heliRope", &HeliPickObj::heliRope);
-    t.Field("state", &HeliPickObj::state);
-    t.Field("descents", &HeliPickObj::descents);
+    t.State("state", &HeliPickObj::state);
+    t.State("descents", &HeliPickObj::descents);
+    t.State("StartPos", &HeliPickObj::StartPos);
+    t.State("called", &HeliPickObj::called_);
     t.Op("HeliUp", &HeliPickObj::HeliUp);
     t.Op("HeliDown", &HeliPickObj::HeliDown);
     t.Op("StartAgain", &HeliPickObj::StartAgain);
@@ -119,6 +121,7 @@ PD_COMPONENT(HeliPickObj, Behaviour) {
     t.Op("CallDown", &HeliPickObj::CallDown);
     t.RoutineOp("HeliMov", &HeliPickObj::HeliMov);
     t.RoutineOp("Heli", &HeliPickObj::Heli);
+    t.Static("instance", &HeliPickObj::instance);
 }
 
 }  // namespace pd

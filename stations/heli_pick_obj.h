@@ -54,6 +54,7 @@ public:
     int CargoShown() const;
 
 private:
+    PD_REGISTRY_FRIEND(HeliPickObj);
     void Descend();
     void Arrived();
     glm::vec3 StartPos{0.f};

@@ -37,8 +37,8 @@ void HelicopterMovement::HeliGoUp() {
             DoLocalMove(gameObject(), to->position(), 5.f);
 }
 
-PD_COMPONENT(HeliCheck, Behaviour) {}
-PD_COMPONENT(HeliDown, Behaviour) {}
+PD_COMPONENT(HeliCheck, Behaviour) { t.State("scaleDown", &HeliCheck::scaleDown); }
+PD_COMPONENT(HeliDown, Behaviour) { t.State("scaleUp", &HeliDown::scaleUp); }
 PD_COMPONENT(HelicopterMovement, Behaviour) {
     t.Field("stacks", &HelicopterMovement::stacks);
     t.Field("pickPos", &HelicopterMovement::pickPos);

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/object.h"
+#include "platform/types.h"
 
 namespace pd {
 
@@ -18,6 +19,7 @@ public:
     void OnTriggerEnter(GameObject* other) override;
 
 private:
+    PD_REGISTRY_FRIEND(HeliCheck);
     glm::vec3 scaleDown{1.f, 0.f, 1.f};
 };
 
@@ -26,6 +28,7 @@ public:
     void OnTriggerEnter(GameObject* other) override;
 
 private:
+    PD_REGISTRY_FRIEND(HeliDown);
     glm::vec3 scaleUp{1.f, 46.f, 1.f};
 };
 

@@ -89,8 +89,8 @@ PD_COMPONENT(TrackDrop, Behaviour) {
     t.Field("collider", &TrackDrop::collider);
     t.Field("loadKind", &TrackDrop::loadKind);
     t.Field("loadSize", &TrackDrop::loadSize);
-    t.Field("state", &TrackDrop::state);
-    t.Field("trips", &TrackDrop::trips);
+    t.State("state", &TrackDrop::state);
+    t.State("trips", &TrackDrop::trips);
     t.Op("MoveToPick", &TrackDrop::MoveToPick);
     t.Op("MoveToDrop", &TrackDrop::MoveToDrop);
     t.Op("FullStack", &TrackDrop::FullStack);

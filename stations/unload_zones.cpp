@@ -181,6 +181,9 @@ PD_COMPONENT(UnloadZone, Behaviour) {
     t.Field("dropObjectTemp", &UnloadZone::dropObjectTemp);
     t.Field("OnObjectAdded", &UnloadZone::OnObjectAdded);
     t.Field("popUp", &UnloadZone::popUp);
+    t.State("unloaded", &UnloadZone::unloaded);
+    t.State("coinsThrown", &UnloadZone::coinsThrown);
+    t.State("landings", &UnloadZone::landings_);
     t.Op("DisableCoroutineWithTransform", &UnloadZone::DisableCoroutineWithTransform);
     t.Op("ShowPopUP", &UnloadZone::ShowPopUP);
     t.Op("HidePopUP", &UnloadZone::HidePopUP);

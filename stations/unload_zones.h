@@ -11,6 +11,7 @@
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/types.h"
 #include "stations/object_stack_controller.h"
 
 namespace pd {
@@ -36,6 +37,7 @@ public:
     void Start() override;
 
 protected:
+    PD_REGISTRY_FRIEND(UnloadZone);
     // The copy named as the kind, or -1.
     int CopyFor(ItemTypes kind) const;
     // Where a copy was placed in the scene: it always lands there, also while
