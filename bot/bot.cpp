@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/gmath.h"
+
 namespace pd::bot {
 
 namespace {
@@ -330,7 +332,7 @@ public:
         for (const PenView& p : s.pens) centre += p.dropZone;
         if (!s.pens.empty()) centre /= static_cast<float>(s.pens.size());
         const float a = static_cast<float>(s.time / 8.0);
-        glm::vec3 to = centre + glm::vec3(std::sin(a), 0.f, std::cos(a)) * 9.f;
+        glm::vec3 to = centre + glm::vec3(gm::Sin(a), 0.f, gm::Cos(a)) * 9.f;
         Command c;
         c.stick = Steer(s, m, to, 1.f);
         return c;

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/gmath.h"
 #include "platform/types.h"
 
 namespace pd {
@@ -45,7 +46,7 @@ void Pose(const Camera& c, glm::vec3& pos, glm::quat& rot) {
     }
 }
 
-float TanHalfFov(const Camera& c) { return std::tan(glm::radians(c.fieldOfView) * 0.5f); }
+float TanHalfFov(const Camera& c) { return gm::Tan(glm::radians(c.fieldOfView) * 0.5f); }
 }  // namespace
 
 Camera::Camera() { Cameras().push_back(this); }
@@ -83,7 +84,7 @@ glm::mat4 Camera::viewMatrix() const {
 }
 
 glm::mat4 Camera::projectionMatrix() const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+    return gm::PerspectiveLH(glm::radians(fieldOfView), aspect(), nearClip, farClip);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {

@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/gmath.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -109,7 +110,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
 
     for (const BoxObstacle& b : desc.boxes) {
         const float hx = std::max(b.size.x, 0.f) * 0.5f, hz = std::max(b.size.y, 0.f) * 0.5f;
-        const float co = std::cos(b.yaw), si = std::sin(b.yaw);
+        const float co = gm::Cos(b.yaw), si = gm::Sin(b.yaw);
         const float ex = std::abs(co) * hx + std::abs(si) * hz + radius;
         const float ez = std::abs(si) * hx + std::abs(co) * hz + radius;
         int x0, x1, z0, z1;
@@ -689,7 +690,7 @@ void Agent::Step(float dt) {
         tail_ = 0.f;
     }
     position_ = glm::vec3(pos.x, mesh_->GroundHeight(glm::vec3(pos.x, 0.f, pos.y)), pos.y);
-    if (dir.x != 0.f || dir.y != 0.f) yaw_ = std::atan2(dir.x, dir.y);
+    if (dir.x != 0.f || dir.y != 0.f) yaw_ = gm::Atan2(dir.x, dir.y);
     if (arrives) stopped_ = true;
     else velocity_ = glm::vec3(dir.x, 0.f, dir.y) * (moved / dt);
 }

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include "platform/gmath.h"
 #include "platform/log.h"
 
 namespace pd {
@@ -44,7 +45,7 @@ NavigationSystem* System_() {
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
 float YawOf(const GameObject* o) {
     glm::vec3 f = o->forward();
-    return (f.x == 0.f && f.z == 0.f) ? 0.f : std::atan2(f.x, f.z);
+    return (f.x == 0.f && f.z == 0.f) ? 0.f : gm::Atan2(f.x, f.z);
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ void NavMeshAgent::WriteTransform(float dt) {
     float diff = std::remainder(a.Yaw() - yaw, glm::two_pi<float>());
     float step = glm::radians(angularSpeed) * dt;
     yaw = (angularSpeed <= 0.f || std::fabs(diff) <= step) ? a.Yaw() : yaw + (diff > 0.f ? step : -step);
-    o->SetRotation(glm::angleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
+    o->SetRotation(gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
 }
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {

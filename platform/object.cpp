@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/gmath.h"
 #include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/runtime.h"
@@ -275,22 +276,22 @@ float Wrap360(float a) {
 }  // namespace
 
 glm::quat EulerToQuat(const glm::vec3& deg) {
-    glm::quat qx = glm::angleAxis(deg.x * kDeg, glm::vec3(1, 0, 0));
-    glm::quat qy = glm::angleAxis(deg.y * kDeg, glm::vec3(0, 1, 0));
-    glm::quat qz = glm::angleAxis(deg.z * kDeg, glm::vec3(0, 0, 1));
+    glm::quat qx = gm::AngleAxis(deg.x * kDeg, glm::vec3(1, 0, 0));
+    glm::quat qy = gm::AngleAxis(deg.y * kDeg, glm::vec3(0, 1, 0));
+    glm::quat qz = gm::AngleAxis(deg.z * kDeg, glm::vec3(0, 0, 1));
     return qy * qx * qz;
 }
 
 glm::vec3 QuatToEuler(const glm::quat& q) {
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     float sx = std::clamp(-m[2][1], -1.f, 1.f);
-    float x = std::asin(sx);
+    float x = gm::Asin(sx);
     float y, z;
     if (std::fabs(sx) < 0.99999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = gm::Atan2(m[2][0], m[2][2]);
+        z = gm::Atan2(m[0][1], m[1][1]);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = gm::Atan2(-m[0][2], m[0][0]);
         z = 0.f;
     }
     glm::vec3 e(Wrap360(x / kDeg), Wrap360(y / kDeg), Wrap360(z / kDeg));
@@ -342,7 +343,7 @@ void GameObject::Rotate(const glm::vec3& eulerDeg, bool worldSpace) {
 
 void GameObject::RotateAround(const glm::vec3& axis, float degrees, bool worldSpace) {
     glm::vec3 a = glm::length(axis) > 0.f ? glm::normalize(axis) : glm::vec3(0, 1, 0);
-    glm::quat q = glm::angleAxis(degrees * kDeg, a);
+    glm::quat q = gm::AngleAxis(degrees * kDeg, a);
     if (worldSpace) SetRotation(q * rotation());
     else localRot_ = localRot_ * q;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gmath.h"
 #include "platform/random.h"
 
 namespace pd {
@@ -35,40 +36,40 @@ float EaseValue(Ease e, float t) {
     switch (e) {
         case Ease::Unset: return EaseValue(kDefaultEase, t);
         case Ease::Linear: return t;
-        case Ease::InSine: return 1.f - std::cos(t * kPi / 2.f);
-        case Ease::OutSine: return std::sin(t * kPi / 2.f);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.f) / 2.f;
+        case Ease::InSine: return 1.f - gm::Cos(t * kPi / 2.f);
+        case Ease::OutSine: return gm::Sin(t * kPi / 2.f);
+        case Ease::InOutSine: return -(gm::Cos(kPi * t) - 1.f) / 2.f;
         case Ease::InQuad: return t * t;
         case Ease::OutQuad: return 1.f - (1.f - t) * (1.f - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2.f * t * t : 1.f - std::pow(-2.f * t + 2.f, 2.f) / 2.f;
+        case Ease::InOutQuad: return t < 0.5f ? 2.f * t * t : 1.f - gm::Pow(-2.f * t + 2.f, 2.f) / 2.f;
         case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1.f - std::pow(1.f - t, 3.f);
-        case Ease::InOutCubic: return t < 0.5f ? 4.f * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 3.f) / 2.f;
+        case Ease::OutCubic: return 1.f - gm::Pow(1.f - t, 3.f);
+        case Ease::InOutCubic: return t < 0.5f ? 4.f * t * t * t : 1.f - gm::Pow(-2.f * t + 2.f, 3.f) / 2.f;
         case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: return 1.f - std::pow(1.f - t, 4.f);
-        case Ease::InOutQuart: return t < 0.5f ? 8.f * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 4.f) / 2.f;
+        case Ease::OutQuart: return 1.f - gm::Pow(1.f - t, 4.f);
+        case Ease::InOutQuart: return t < 0.5f ? 8.f * t * t * t * t : 1.f - gm::Pow(-2.f * t + 2.f, 4.f) / 2.f;
         case Ease::InQuint: return t * t * t * t * t;
-        case Ease::OutQuint: return 1.f - std::pow(1.f - t, 5.f);
-        case Ease::InOutQuint: return t < 0.5f ? 16.f * t * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 5.f) / 2.f;
-        case Ease::InExpo: return std::pow(2.f, 10.f * t - 10.f);
-        case Ease::OutExpo: return 1.f - std::pow(2.f, -10.f * t);
+        case Ease::OutQuint: return 1.f - gm::Pow(1.f - t, 5.f);
+        case Ease::InOutQuint: return t < 0.5f ? 16.f * t * t * t * t * t : 1.f - gm::Pow(-2.f * t + 2.f, 5.f) / 2.f;
+        case Ease::InExpo: return gm::Pow(2.f, 10.f * t - 10.f);
+        case Ease::OutExpo: return 1.f - gm::Pow(2.f, -10.f * t);
         case Ease::InOutExpo:
-            return t < 0.5f ? std::pow(2.f, 20.f * t - 10.f) / 2.f : (2.f - std::pow(2.f, -20.f * t + 10.f)) / 2.f;
+            return t < 0.5f ? gm::Pow(2.f, 20.f * t - 10.f) / 2.f : (2.f - gm::Pow(2.f, -20.f * t + 10.f)) / 2.f;
         case Ease::InCirc: return 1.f - std::sqrt(1.f - t * t);
         case Ease::OutCirc: return std::sqrt(1.f - (t - 1.f) * (t - 1.f));
         case Ease::InOutCirc:
             return t < 0.5f ? (1.f - std::sqrt(1.f - 4.f * t * t)) / 2.f
-                            : (std::sqrt(1.f - std::pow(-2.f * t + 2.f, 2.f)) + 1.f) / 2.f;
-        case Ease::InElastic: return -std::pow(2.f, 10.f * t - 10.f) * std::sin((t * 10.f - 10.75f) * c4);
-        case Ease::OutElastic: return std::pow(2.f, -10.f * t) * std::sin((t * 10.f - 0.75f) * c4) + 1.f;
+                            : (std::sqrt(1.f - gm::Pow(-2.f * t + 2.f, 2.f)) + 1.f) / 2.f;
+        case Ease::InElastic: return -gm::Pow(2.f, 10.f * t - 10.f) * gm::Sin((t * 10.f - 10.75f) * c4);
+        case Ease::OutElastic: return gm::Pow(2.f, -10.f * t) * gm::Sin((t * 10.f - 0.75f) * c4) + 1.f;
         case Ease::InOutElastic:
-            return t < 0.5f ? -(std::pow(2.f, 20.f * t - 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f
-                            : (std::pow(2.f, -20.f * t + 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f + 1.f;
+            return t < 0.5f ? -(gm::Pow(2.f, 20.f * t - 10.f) * gm::Sin((20.f * t - 11.125f) * c5)) / 2.f
+                            : (gm::Pow(2.f, -20.f * t + 10.f) * gm::Sin((20.f * t - 11.125f) * c5)) / 2.f + 1.f;
         case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-        case Ease::OutBack: return 1.f + c3 * std::pow(t - 1.f, 3.f) + c1 * std::pow(t - 1.f, 2.f);
+        case Ease::OutBack: return 1.f + c3 * gm::Pow(t - 1.f, 3.f) + c1 * gm::Pow(t - 1.f, 2.f);
         case Ease::InOutBack:
-            return t < 0.5f ? (std::pow(2.f * t, 2.f) * ((c2 + 1.f) * 2.f * t - c2)) / 2.f
-                            : (std::pow(2.f * t - 2.f, 2.f) * ((c2 + 1.f) * (t * 2.f - 2.f) + c2) + 2.f) / 2.f;
+            return t < 0.5f ? (gm::Pow(2.f * t, 2.f) * ((c2 + 1.f) * 2.f * t - c2)) / 2.f
+                            : (gm::Pow(2.f * t - 2.f, 2.f) * ((c2 + 1.f) * (t * 2.f - 2.f) + c2) + 2.f) / 2.f;
         case Ease::InBounce: return 1.f - OutBounce(1.f - t);
         case Ease::OutBounce: return OutBounce(t);
         case Ease::InOutBounce:
@@ -222,7 +223,7 @@ void TweenManager::Apply(Rec& r, float t) {
         case Kind::PunchScale: {
             // A damped oscillation around the start value that ends exactly on it.
             float damp = (1.f - t) * std::clamp(r.fa, 0.f, 1.f) + (1.f - std::clamp(r.fa, 0.f, 1.f)) * (1.f - t * t);
-            float osc = std::sin(t * static_cast<float>(std::max(1, r.count)) * kPi);
+            float osc = gm::Sin(t * static_cast<float>(std::max(1, r.count)) * kPi);
             go->SetLocalScale(t >= 1.f ? r.a : r.a + r.c * osc * damp);
             break;
         }
@@ -239,8 +240,8 @@ void TweenManager::Apply(Rec& r, float t) {
             else go->SetLocalRotation(r.qa * EulerToQuat(off));
             break;
         }
-        case Kind::Rotate: go->SetRotation(glm::slerp(r.qa, r.qb, e)); break;
-        case Kind::LocalRotate: go->SetLocalRotation(glm::slerp(r.qa, r.qb, e)); break;
+        case Kind::Rotate: go->SetRotation(gm::Slerp(r.qa, r.qb, e)); break;
+        case Kind::LocalRotate: go->SetLocalRotation(gm::Slerp(r.qa, r.qb, e)); break;
         case Kind::LocalRotateBy: go->SetLocalRotation(r.qa * EulerToQuat(r.c * e)); break;
         case Kind::Float:
             if (r.fptr) *r.fptr = r.fa + (r.fb - r.fa) * e;

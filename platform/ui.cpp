@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/gmath.h"
 #include "platform/input.h"
 #include "platform/types.h"
 
@@ -196,9 +197,9 @@ void Collect(const GameObject* o, const Node& node, glm::vec2 p, std::vector<Can
 float Canvas::ScaleFor(glm::vec2 screen) const {
     if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || screen.x <= 0.f || screen.y <= 0.f) return 1.f;
     float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
-    float lw = std::log2(screen.x / referenceResolution.x);
-    float lh = std::log2(screen.y / referenceResolution.y);
-    return std::exp2(lw + (lh - lw) * m);
+    float lw = gm::Log2(screen.x / referenceResolution.x);
+    float lh = gm::Log2(screen.y / referenceResolution.y);
+    return gm::Exp2(lw + (lh - lw) * m);
 }
 
 void Canvas::OnAttach() {

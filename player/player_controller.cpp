@@ -4,6 +4,7 @@
 
 #include "flow/fade_scene.h"
 #include "player/player_stack_controller.h"
+#include "platform/gmath.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/text_format.h"
@@ -68,7 +69,7 @@ void PlayerController::FixedUpdate() {
             body->SetVelocity(glm::vec3(h * forwardSpeed, vel.y, v * forwardSpeed));
         }
         // Stick up faces world +Z, stick right faces +X.
-        gameObject()->SetRotation(EulerToQuat(glm::vec3(0.f, std::atan2(h, v) * 57.29578f, 0.f)));
+        gameObject()->SetRotation(EulerToQuat(glm::vec3(0.f, gm::Atan2(h, v) * 57.29578f, 0.f)));
         if (!check) {
             if (Camera* cam = GPCamera.get()) DoFloat(cam, &cam->fieldOfView, PanFOV, 0.7f);
             check = true;

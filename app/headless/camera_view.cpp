@@ -7,6 +7,7 @@
 
 #include "app/headless/script.h"
 #include "platform/camera.h"
+#include "platform/gmath.h"
 #include "platform/runtime.h"
 #include "player/player_controller.h"
 
@@ -22,7 +23,7 @@ glm::vec3 ViewportPoint(const Camera& camera, glm::vec3 world, glm::ivec2 screen
     const float aspect = float(std::max(1, screen.x)) / float(std::max(1, screen.y));
     const glm::vec4 view = camera.viewMatrix() * glm::vec4(world, 1.f);
     const glm::vec4 clip =
-        glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), aspect, camera.nearClip, camera.farClip) * view;
+        gm::PerspectiveLH(glm::radians(camera.fieldOfView), aspect, camera.nearClip, camera.farClip) * view;
     const float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1e-12f;
     return {clip.x / w * 0.5f + 0.5f, 0.5f - clip.y / w * 0.5f, view.z};
 }
