@@ -1,13 +1,20 @@
 #include "platform/gmath.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pd::gm {
 
 namespace {
+template <class To, class From>
+To BitCast(From v) {  // std::bit_cast is missing from the browser build's library
+    To to;
+    std::memcpy(&to, &v, sizeof to);
+    return to;
+}
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLn2 = 0.69314718055994530942;
@@ -35,7 +42,7 @@ double RoundNear(double x) {
 }
 
 double Pow2(int k) {  // 2^k for -1022 <= k <= 1023
-    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+    return BitCast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
 
 double ScaleB(double v, int k) {  // v * 2^k without leaving range in one step
@@ -132,9 +139,9 @@ double LogD(double x) {
     if (x == kInf) return x;
     int e = 0;
     if (x < 2.2250738585072014e-308) { x *= Pow2(54); e = -54; }
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    std::uint64_t bits = BitCast<std::uint64_t>(x);
     e += static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
+    double m = BitCast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
     if (m > 1.4142135623730951) { m *= 0.5; ++e; }
     double s = (m - 1.0) / (m + 1.0);  // |s| <= 0.172
     double z = s * s;
@@ -218,7 +225,7 @@ float Log(float x) { return F(LogD(x)); }
 float Log2(float x) {
     double d = x;
     if (!(d > 0.0) || d == kInf) return F(LogD(d));
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+    std::uint64_t bits = BitCast<std::uint64_t>(d);
     if ((bits & 0x000fffffffffffffULL) == 0) return F(static_cast<double>(static_cast<int>(bits >> 52) - 1023));
     return F(LogD(d) * kInvLn2);
 }

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/log.h"
 
@@ -614,39 +615,74 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
 }
 
 // ---------------------------------------------------------------- state hash
-uint64_t Runtime::StateHash() const {
-    Hasher h;
-    h.U64(static_cast<uint64_t>(now_));
-    h.U64(GameRandom().state());  // the seed and every draw so far are game state
-    if (scene_)
+// Hands part(name, write) each piece of hashed state in hash order; name() says what it is.
+template <class Part>
+void Runtime::WalkState(Part&& part) const {
+    part([] { return std::string("time"); }, [&](Hasher& h) { h.U64(static_cast<uint64_t>(now_)); });
+    // The seed and every draw so far are game state.
+    part([] { return std::string("random"); }, [&](Hasher& h) { h.U64(GameRandom().state()); });
+    if (scene_) {
+        int index = 0;
         scene_->ForEach([&](GameObject* o) {
-            h.Str(o->name());
-            h.Str(o->tag());
-            h.I32(o->layer());
-            h.I32(o->activeSelf() ? 1 : 0);
-            Codec<glm::vec3>::Hash(o->localPosition(), h);
-            Codec<glm::quat>::Hash(o->localRotation(), h);
-            Codec<glm::vec3>::Hash(o->localScale(), h);
+            auto who = [o, i = index++] { return "object #" + std::to_string(i) + " '" + o->name() + "'"; };
+            part([&] { return who() + " transform"; }, [&](Hasher& h) {
+                h.Str(o->name());
+                h.Str(o->tag());
+                h.I32(o->layer());
+                h.I32(o->activeSelf() ? 1 : 0);
+                Codec<glm::vec3>::Hash(o->localPosition(), h);
+                Codec<glm::quat>::Hash(o->localRotation(), h);
+                Codec<glm::vec3>::Hash(o->localScale(), h);
+            });
             for (auto& c : o->components()) {
-                h.Str(c->TypeName());
-                if (c->IsBehaviour()) h.I32(static_cast<Behaviour*>(c.get())->enabled() ? 1 : 0);
+                part([&] { return who() + " " + c->TypeName(); }, [&](Hasher& h) {
+                    h.Str(c->TypeName());
+                    if (c->IsBehaviour()) h.I32(static_cast<Behaviour*>(c.get())->enabled() ? 1 : 0);
+                });
                 if (c->type())
-                    c->type()->ForEachField([&](const Field& f) { f.hash(c.get(), h); });
+                    c->type()->ForEachField([&](const Field& f) {
+                        part([&] { return who() + " " + c->TypeName() + "." + f.name; },
+                             [&](Hasher& h) { f.hash(c.get(), h); });
+                    });
             }
         });
-    for (const StaticInfo* st : statics_) {
-        h.Str(st->name);
-        st->hash(h);
     }
+    for (const StaticInfo* st : statics_)
+        part([&] { return "static " + st->name; }, [&](Hasher& h) {
+            h.Str(st->name);
+            st->hash(h);
+        });
     // Data assets live for the whole run and upgrades change them.
-    for (const auto& [name, owned] : content_->assets()) {
-        h.Str(name);
-        Asset* asset = owned.get();
+    for (const auto& entry : content_->assets()) {
+        const std::string& name = entry.first;
+        Asset* asset = entry.second.get();
+        part([&] { return "asset '" + name + "'"; }, [&](Hasher& h) { h.Str(name); });
         if (const TypeInfo* t = asset->type())
-            t->ForEachField([&](const Field& f) { f.hash(asset, h); });
+            t->ForEachField([&](const Field& f) {
+                part([&] { return "asset '" + name + "'." + f.name; }, [&](Hasher& h) { f.hash(asset, h); });
+            });
     }
-    for (const auto& src : hashSources_) src(h);
+    int source = 0;
+    for (const auto& src : hashSources_)
+        part([&] { return "source #" + std::to_string(source++); }, [&](Hasher& h) { src(h); });
+}
+
+uint64_t Runtime::StateHash() const {
+    Hasher h;
+    WalkState([&](auto&&, auto&& write) { write(h); });
     return h.value();
+}
+
+std::vector<std::string> Runtime::StateParts() const {
+    std::vector<std::string> lines;
+    WalkState([&](auto&& name, auto&& write) {
+        Hasher h;
+        write(h);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h.value()));
+        lines.push_back(name() + " " + hex);
+    });
+    return lines;
 }
 
 void Runtime::ResetStatics() {

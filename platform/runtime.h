@@ -188,9 +188,15 @@ public:
     // declared field (state fields included), the registered statics by name,
     // the data assets by name, then the extra sources (the saved keys).
     uint64_t StateHash() const;
+    // The same state, one line per hashed piece ("object #12 'Truck' Rigidbody.velocity 0123abcd..."),
+    // so two runs whose hashes differ can name the first object and field that differs.
+    std::vector<std::string> StateParts() const;
     // Puts every registered static back to its value at registration. A new
     // Runtime does this first, so nothing left by an earlier one leaks in.
     void ResetStatics();
+
+    template <class Part>
+    void WalkState(Part&& part) const;
 
     // --- lifecycle plumbing used by GameObject and Behaviour
     void OnBecameActive(GameObject* o);

@@ -118,6 +118,13 @@ const Option kOptions[] = {
          o.dumpPath = v;
          return {};
      }},
+    {"--state", kRuns, "FILE",
+     "write the state at the end one hashed piece a line (object, component, field and its hash), to compare runs",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--state needs a file";
+         o.statePath = v;
+         return {};
+     }},
     {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second",
      [](RunOptions& o, const std::string&) -> std::string {
          o.hash = true;
@@ -168,7 +175,7 @@ const char* Synopsis(Command c) {
         case Command::Sim:
             return "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
                    "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
-                   "                        [--verbose]\n"
+                   "                        [--state FILE] [--verbose]\n"
                    "  runs the game headless as fast as the CPU allows.\n";
         case Command::Play:
             return "usage: paddock-game play [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"

@@ -275,6 +275,11 @@ bool Session::SaveRecording(int64_t frames, std::string* error) {
 }
 
 bool Session::SaveDump(int64_t frames, std::string* error) {
+    if (!options_.statePath.empty()) {
+        std::string parts;
+        for (const std::string& line : rt_->StateParts()) parts += line + "\n";
+        if (!WriteOutputFile(options_.statePath, parts, error)) return false;
+    }
     if (options_.dumpPath.empty()) return true;
     const std::string text = DumpState({*rt_, *storage_.store, app_, script_, frames, seed_}).dump(1) + "\n";
     return WriteOutputFile(options_.dumpPath, text, error);

@@ -29,7 +29,7 @@ enum class Command { Sim, Play, Shot, Web };
 inline constexpr double kMaxRunSeconds = 1e9;
 
 struct RunOptions {
-    std::string level, inputPath, saveDir, dumpPath, recordPath;
+    std::string level, inputPath, saveDir, dumpPath, statePath, recordPath;
     std::string outPath;      // shot: the PNG
     double seconds = 0;       // when secondsGiven; else the command's default (see RunFrames)
     bool secondsGiven = false;

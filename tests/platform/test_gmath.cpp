@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/gmath.h"
@@ -10,10 +10,16 @@
 namespace gm = pd::gm;
 
 namespace {
+std::uint32_t Bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 // Distance in representable floats between a and b (0 when equal).
 std::int64_t UlpDistance(float a, float b) {
     auto key = [](float f) {
-        std::int32_t i = std::bit_cast<std::int32_t>(f);
+        std::int32_t i = static_cast<std::int32_t>(Bits(f));
         return i < 0 ? static_cast<std::int64_t>(INT32_MIN) - i : static_cast<std::int64_t>(i);
     };
     std::int64_t d = key(a) - key(b);
@@ -120,7 +126,7 @@ TEST(GameMaths, QuaternionHelpersMatchGlm) {
 TEST(GameMaths, SameBitsOnEveryBuild) {
     std::uint64_t h = 1469598103934665603ULL;
     auto mix = [&h](float v) {
-        h ^= std::bit_cast<std::uint32_t>(v);
+        h ^= Bits(v);
         h *= 1099511628211ULL;
     };
     for (int i = 0; i < 20000; ++i) {
