@@ -6,6 +6,10 @@
 // The page may pass ?level=content/levels/NAME.json (else the start-up scene,
 // which loads the park), ?seed=N and ?autoplay=1 (an attract mode: the bot
 // drives until the player first touches the screen).
+//
+// The run is recorded as it is played, in the same format as --record; the
+// page's "Save replay" button downloads it, and `paddock-game sim --input FILE
+// --verify` replays it on the desktop.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -14,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +76,17 @@ EM_JS(int, pd_web_param_length, (const char* name), {
 EM_JS(void, pd_web_param_copy, (const char* name, char* out, int size), {
     stringToUTF8(new URLSearchParams(location.search).get(UTF8ToString(name)) || "", out, size);
 });
+// A file the page hands the player to keep.
+EM_JS(void, pd_web_download, (const char* name, const char* text), {
+    var blob = new Blob([UTF8ToString(text)], {type: "application/json"});
+    var a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = UTF8ToString(name);
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
+});
 // clang-format on
 
 namespace pd::web {
@@ -79,6 +96,7 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kMaxFramesPerDisplayFrame = 4;
 constexpr double kLongGapSeconds = 0.25;  // a longer display frame counts as one game frame
 constexpr float kMaxPixelRatio = 2.f;
+constexpr const char* kReplayPath = "/replay.json";  // in the page's memory
 
 std::string Param(const char* name) {
     int n = pd_web_param_length(name);
@@ -184,7 +202,10 @@ struct Game {
             } else {
                 owed -= n * kFrameSeconds;
             }
-            for (int i = 0; i < n; ++i, ++frames) rt->Frame();
+            for (int i = 0; i < n; ++i) {
+                rt->Frame();
+                session.AfterFrame(++frames);  // the recording's hash of each second
+            }
         }
         const double t1 = emscripten_get_now();
         const std::string saving = notice.Text(*session.app().store, now, hidden);
@@ -194,6 +215,19 @@ struct Game {
         const double t2 = emscripten_get_now();
         updateMs += 0.05 * ((t1 - now * 1000.0) - updateMs);
         drawMs += 0.05 * ((t2 - t1) - drawMs);
+    }
+
+    // The run so far as a recording, downloaded; false with a message.
+    bool SaveReplay(std::string* error) {
+        if (!session.SaveRecording(frames, error)) return false;
+        std::ifstream in(kReplayPath, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            *error = "the recording could not be read back";
+            return false;
+        }
+        pd_web_download("paddock-replay.json", text.c_str());
+        return true;
     }
 
     std::string State() const {
@@ -466,13 +500,20 @@ int Start() {
         return 1;
     }
     g.level = options.level;
+    options.recordPath = kReplayPath;
+    g.FitCanvas();
     app::RunFront front;
     front.command = app::Command::Web;
+    // Recorded like a desktop window: the canvas size and the player's stick.
+    front.window = true;
+    front.screenWidth = g.width;
+    front.screenHeight = g.height;
     front.root = "/";
     front.openStorage = OpenWebStorage;
     // Before the level loads, so its first layout fits the screen.
     front.beforeLoad = [&g](Runtime& rt) {
         g.rt = &rt;
+        g.resized = true;  // the session set the screen without the pixel ratio
         g.FitCanvas();
     };
     // As on the desktop: the start-up scene (build index 0), which loads the park.
@@ -500,6 +541,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
     static std::string text;
     text = pd::web::g_game ? pd::web::g_game->State() : std::string("null");
     return text.c_str();
+}
+
+// The page's "Save replay" button: 1 when the recording was handed over.
+extern "C" EMSCRIPTEN_KEEPALIVE int paddock_save_replay() {
+    if (!pd::web::g_game) return 0;
+    std::string err;
+    if (pd::web::g_game->SaveReplay(&err)) return 1;
+    std::fprintf(stderr, "paddock: save replay: %s\n", err.c_str());
+    return 0;
 }
 
 // The page goes on after main returns: the main loop keeps the game running.

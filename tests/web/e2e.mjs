@@ -2,7 +2,8 @@
 // SwiftShader) driven by playwright-core, as a phone: 390 x 844 CSS pixels at
 // a device pixel ratio of 2, with touch.
 //
-//   node tests/web/e2e.mjs BUILD_DIR [drive|cash|follow|measure] [--seconds S] [--shot FILE]
+//   node tests/web/e2e.mjs BUILD_DIR [drive|cash|follow|replay|measure] [--seconds S] [--shot FILE]
+//                          [--native GAME]
 //
 //   drive    (default) first frame, a joystick drag moves the truck the drag's
 //            way, a hidden page pauses, a screenshot that is not blank, no
@@ -12,10 +13,14 @@
 //            content/levels/park.json does not exist
 //   follow   the bot plays the park (?autoplay=1) for 60 s of game time and the
 //            truck stays inside the canvas all along
+//   replay   play the park by touch for 20 s of game time, save the replay from
+//            the page's button and replay it with the native game (--native
+//            GAME) with --verify; exits 77 (skipped) without that game, except in CI
 //   measure  frames per second in the park over S seconds (default 5); prints one line
 //
 // Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
 // Waits have generous limits only to end a hung run; nothing asserts on time.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -157,7 +162,14 @@ async function main() {
     const i = args.indexOf(name);
     return i >= 0 && i + 1 < args.length ? args[i + 1] : dflt;
   };
-  if ((mode === 'cash' || mode === 'follow') && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
+  const nativeGame = opt('--native', null);
+  if (mode === 'replay' && !(nativeGame && fs.existsSync(nativeGame))) {
+    const why = `the native game ${nativeGame} is not built (./paddock test builds it)`;
+    if (process.env.CI) fail(why);
+    console.log(`e2e: SKIPPED: ${why}`);
+    process.exit(SKIP);
+  }
+  if ((mode === 'cash' || mode === 'follow' || mode === 'replay') && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
     console.log('e2e: SKIPPED (pending): cash by touch and its reload need content/levels/park.json, not there yet');
     process.exit(SKIP);
   }
@@ -370,6 +382,38 @@ async function main() {
       }
       if (!(far > 10)) fail(`the bot took the truck only ${far.toFixed(1)} units from its start`);
       console.log(`e2e: follow: the truck stayed inside the ${w}x${h} canvas over ${checked} checks in 60 s of play, up to ${far.toFixed(1)} units from its start`);
+    } else if (mode === 'replay') {
+      // Twenty seconds of play by touch, recorded in the page and replayed on the desktop.
+      const s0 = await state();
+      if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
+      const C = [195, 640], full = 60;
+      let down = false, s = s0, moves = 0;
+      while (s.time < 20) {
+        const [sx, sy] = parkStick(s);
+        if (Math.hypot(sx, sy) === 0) {
+          if (down) await touch('touchEnd', C[0], C[1]);
+          down = false;
+        } else {
+          if (!down) await touch('touchStart', C[0], C[1]);
+          down = true;
+          await touch('touchMove', C[0] + sx * full, C[1] - sy * full);
+          ++moves;
+        }
+        await page.waitForFunction((f) => Module.paddockState().frames > f, s.frames, { polling: 'raf' });
+        s = await state();
+      }
+      if (down) await touch('touchEnd', C[0], C[1]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.tap('#save-replay')]);
+      const file = path.join(profile, 'replay.json');
+      await download.saveAs(file);
+      const rec = JSON.parse(fs.readFileSync(file, 'utf8'));
+      const held = rec.input.filter((e) => e.stick && Math.hypot(...e.stick) > 0).length;
+      console.log(`e2e: replay: ${moves} touch moves, a recording of ${rec.frames} frames, ${rec.input.length} input entries (${held} with the stick held), ${rec.hashes.length} hashes`);
+      if (!(rec.hashes.length >= 20)) fail(`the recording holds ${rec.hashes.length} hashes, not one a second for 20 s`);
+      if (held === 0) fail('the recording holds none of the touches');
+      const r = spawnSync(nativeGame, ['sim', '--input', file, '--verify'], { cwd: repo, encoding: 'utf8' });
+      if (r.status !== 0) fail(`the native replay with --verify exited ${r.status}: ${r.stderr.trim()}`);
+      console.log('e2e: replay: the native game replays the browser\'s recording with the same hashes');
     } else if (mode === 'measure') {
       const seconds = Number(opt('--seconds', '5'));
       const a = await state();
