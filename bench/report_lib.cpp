@@ -200,6 +200,9 @@ bool Evaluate(const Table& table, const Json& output, const std::vector<std::str
                 if (!values.empty()) {
                     f.ran = true;
                     f.value = Rounded(Median(values), r.decimals);
+                    f.low = Rounded(*std::min_element(values.begin(), values.end()), r.decimals);
+                    f.high = Rounded(*std::max_element(values.begin(), values.end()), r.decimals);
+                    f.repetitions = int(values.size());
                     if (r.max) f.met = Median(values) <= *r.max;
                 }
             }
@@ -242,6 +245,9 @@ std::string Measured(const Figure& f) {
     std::string s = Number(f.value, r.decimals);
     if (!r.unit.empty()) s += " " + Printed(r.unit);
     if (IsTime(r.value)) s += r.value == "cpu_time" ? " (mean CPU)" : " (mean)";
+    if (f.repetitions > 1)
+        s += " [" + Number(f.low, r.decimals) + "–" + Number(f.high, r.decimals) + ", " +
+             std::to_string(f.repetitions) + " runs]";
     return s;
 }
 
@@ -294,6 +300,8 @@ Json Results(const std::vector<Figure>& figures, const Machine& machine, const J
         r["goal"] = f.row->goal;
         r["benchmark"] = f.row->benchmark;
         r["value"] = f.ran ? Json(f.value) : Json(nullptr);
+        if (f.ran) r["spread"] = {f.low, f.high};
+        r["repetitions"] = f.repetitions;
         r["unit"] = Printed(f.row->unit);
         r["result"] = ResultWord(f);
         if (!f.ran) r["reason"] = f.reason;

@@ -44,7 +44,9 @@ struct Figure {
     const Row* row = nullptr;
     std::string section;
     bool ran = false;
-    double value = 0;         // rounded as printed
+    double value = 0;         // rounded as printed: the median over the repetitions
+    double low = 0, high = 0; // the spread: least and greatest repetition, rounded alike
+    int repetitions = 0;
     std::string reason;       // why it did not run
     std::optional<bool> met;  // none: no goal check, or not run
     std::string filter;       // for Reproduce
