@@ -5,6 +5,7 @@
 
 #include "coins/coin_anim.h"
 #include "core/resource_manager.h"
+#include "platform/content.h"
 #include "platform/game_time.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
@@ -27,7 +28,7 @@ glm::vec3 CoinFountain::Near(const GameObject* o) {
 
 bool CoinFountain::Throw() {
     ResourceManager* cash = ResourceManager::_instance.get();
-    CoinAnim* coin = cash ? cash->GetAvailableCoinFromPool() : nullptr;
+    CoinAnim* coin = cash ? cash->GetAvailableCoinFromPool().get() : nullptr;
     if (!coin) return false;
     GameObject* go = coin->gameObject();
     go->SetPosition(Near(from.get()));
@@ -61,5 +62,6 @@ PD_COMPONENT(CoinFountain, Behaviour) {
     t.Field("inFlight", &CoinFountain::inFlight);
     t.Field("landed", &CoinFountain::landed);
 }
+PD_COUNT_LIMIT(CoinFountain, count, 10000);
 
 }  // namespace pd
