@@ -74,6 +74,11 @@ bool Fail(std::string* err, std::string what) {
 
 }  // namespace
 
+std::string WithoutNonNumbers(const std::string& text) {
+    static const std::regex kNonNumber(R"((:\s*)-?(NaN|nan|inf|Infinity)\b)");
+    return std::regex_replace(text, kNonNumber, "$1null");
+}
+
 bool ParseTable(const Json& j, Table& out, std::string* err) {
     out = {};
     if (!j.is_object() || !j.contains("sections") || !j["sections"].is_array())

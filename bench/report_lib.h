@@ -34,6 +34,11 @@ struct Table {
     std::vector<Section> sections;
 };
 
+// Google Benchmark's JSON as text, with the NaN and inf it writes for the
+// spread of a counter that is 0 in every repetition turned into null, which
+// JSON readers accept.
+std::string WithoutNonNumbers(const std::string& text);
+
 // bench/table.json into a Table; false with the problem, naming the row.
 bool ParseTable(const Json& j, Table& out, std::string* err);
 

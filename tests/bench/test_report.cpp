@@ -125,6 +125,12 @@ TEST(BenchReport, RepetitionsGiveTheMedianAndTheSpread) {
     const std::string md = br::Markdown(figures, br::Machine{});
     EXPECT_NE(md.find("| 14.0 µs [12.0–30.0, 3 runs] | met |"), std::string::npos) << md;
     EXPECT_EQ(br::Results(figures, br::Machine{}, output)["rows"][0]["spread"], Json::parse("[12.0, 30.0]"));
+    // The spread of a counter that is 0 every time comes out as NaN, which is no JSON.
+    const Json cv = Json::parse(br::WithoutNonNumbers(
+        R"({"name": "Park_cv", "allocs": NaN, "x": -nan, "y": inf, "label": "NaN", "median_us": 14})"));
+    EXPECT_TRUE(cv["allocs"].is_null() && cv["x"].is_null() && cv["y"].is_null());
+    EXPECT_EQ(cv["label"], "NaN");
+    EXPECT_EQ(cv["median_us"], 14);
 }
 
 TEST(BenchReport, TableMistakesNameTheRow) {
