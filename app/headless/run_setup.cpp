@@ -132,6 +132,7 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
             if (error) *error = opened.error;
             return 1;
         }
+        out.dir = saveDir;
         out.store = std::move(opened.store);
         out.services = MakeLocalServices(saveDir, clock);
         out.settings = LoadSettings(saveDir);  // the player's haptics choice among them
