@@ -144,6 +144,14 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
     return PreloadStore(*out.store, script, error) ? 0 : 2;
 }
 
+std::string StoreNotice::Text(const Store& store, double now, bool paused) {
+    std::string problem = store.Problem();
+    const bool has = !problem.empty();
+    if (has && !had_) until_ = now + 6.0;
+    had_ = has;
+    return paused || now < until_ ? problem : std::string();
+}
+
 void HashStore(Runtime& rt, const Store& store) {
     rt.AddHashSource([&store](Hasher& h) {
         for (const auto& e : store.Entries()) {

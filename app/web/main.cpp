@@ -128,6 +128,7 @@ void Fail(const std::string& why) {
 struct Game {
     app::Session session;
     Runtime* rt = nullptr;  // the session's
+    app::StoreNotice notice;  // a saving problem, on screen
     View view;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
 
@@ -196,7 +197,8 @@ struct Game {
             Fail(rt->lastLoadError());
         }
         const double t1 = emscripten_get_now();
-        view.SetOverlay(hidden ? "Paused" : "");
+        const std::string saving = notice.Text(*session.app().store, now, hidden);
+        view.SetOverlay(hidden ? "Paused" + (saving.empty() ? "" : "\n" + saving) : saving);
         view.Draw(width, height);
         ++drawn;
         const double t2 = emscripten_get_now();
@@ -401,8 +403,9 @@ int OpenWebStorage(app::RunStorage& out, std::string*) {
     if (opened.store) {
         out.store = std::move(opened.store);
     } else {
-        log::Error("store: " + opened.error + "; progress lasts this visit only");
-        out.store = std::make_unique<MemoryStore>();
+        const std::string why = "store: " + opened.error + "; progress lasts this visit only";
+        log::Error(why);
+        out.store = std::make_unique<MemoryStore>(why);
     }
     out.services = MakeMemoryServices([] { return static_cast<double>(Time::time()); });
     out.settings = LoadWebSettings();
