@@ -178,6 +178,13 @@ void World::Refresh(uint32_t slot) {
     Grid* grid = want == GridKind::Static ? &statics_ : &dynamics_;
     CellRect rect = want == GridKind::None ? CellRect{} : grid->RectOf(c.aabb);
     if (want == c.grid && rect == c.rect) return;
+    if (want == GridKind::Dynamic && c.grid == GridKind::Dynamic) {
+        // Moved across a cell edge: new cells, the same place in the dynamic list.
+        dynamics_.Remove(slot, c.firstNode, c.rect);
+        c.rect = rect;
+        c.firstNode = dynamics_.Insert(slot, rect);
+        return;
+    }
     Unbin(slot);
     c.rect = rect;
     c.grid = want;
