@@ -412,9 +412,12 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
 }
 
 const std::vector<std::string>& KnownMeshNames() {
-    static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
-                                                   "pen", "pen_fence", "path", "lawn", "bush", "tree", "rock", "raptor",
-                                                   "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"};
+    // Batches draw in this order: the flat ground pieces last, so the depth
+    // test spares shading the ground under everything that stands on it.
+    static const std::vector<std::string> names = {"fence", "pad", "ring", "truck", "wheel", "coin", "pen",
+                                                   "pen_fence", "bush", "tree", "rock", "raptor", "sauropod",
+                                                   "duckbill", "stegosaur", "tyrant", "threehorn", "path", "lawn",
+                                                   "ground"};
     return names;
 }
 
