@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "render/transport_models.h"
+
 namespace pd::render {
 namespace {
 
@@ -416,9 +418,14 @@ const std::vector<std::string>& KnownMeshNames() {
     // test spares shading the ground under everything that stands on it.
     static const std::vector<std::string> names = {"fence", "pad", "ring", "truck", "wheel", "coin", "pen",
                                                    "pen_fence", "bush", "tree", "rock", "raptor", "sauropod",
-                                                   "duckbill", "stegosaur", "tyrant", "threehorn", "path", "lawn",
-                                                   "ground"};
-    return names;
+                                                   "duckbill", "stegosaur", "tyrant", "threehorn"};
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> n = names;
+        for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
+        return n;
+    }();
+    return all;
 }
 
 MeshData BuildMesh(std::string_view name) {
@@ -453,6 +460,7 @@ MeshData BuildMesh(std::string_view name) {
             d.vertices = b.Take();
             return d;
         }
+    if (BuildTransportMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();
