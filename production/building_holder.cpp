@@ -45,9 +45,11 @@ Signal<BuildingHolder&>& BuildingHolder::CoinWanted() {
     return signal;
 }
 
-void BuildingHolder::Awake() {
+void BuildingHolder::Awake() { Restore(); }
+
+void BuildingHolder::Restore() {
     BuildingData* data = buildingData.get();
-    if (!data) return;
+    if (!data || !levelKey_.empty()) return;
     levelKey_ = keys::BuildingLevel(data->buildingName);
     paidKey_ = keys::BuildingPricePaid(data->buildingName);
     // What was bought in an earlier run comes back once; the record keeps it
@@ -57,7 +59,10 @@ void BuildingHolder::Awake() {
     if (AtTop()) pricePaid = 0;
 }
 
-void BuildingHolder::Start() { InitData(); }
+void BuildingHolder::Start() {
+    Restore();  // a pad made in code gets its record after its creation
+    InitData();
+}
 
 void BuildingHolder::InitData() {
     UpdateRequiredPriceText();

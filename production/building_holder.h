@@ -86,6 +86,7 @@ private:
     PD_REGISTRY_FRIEND(BuildingHolder);
     enum class Form { Pad, Panel };
     void CompleteStep(Form form);
+    void Restore();
     void SavePaid();
     void HideChildren();
     void UpdateFill();
