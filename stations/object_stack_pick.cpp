@@ -2,6 +2,8 @@
 // catch itself (the dinosaur shrinks, jumps onto the truck and is gone).
 #include "stations/object_stack_controller.h"
 
+#include <algorithm>
+
 #include "dinos/object_to_spawn.h"
 #include "dinos/zombie_ai_controller.h"
 #include "flow/design_events.h"
