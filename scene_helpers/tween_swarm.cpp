@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/content.h"
 #include "platform/runtime.h"
 #include "scene_helpers/crowd.h"
 
@@ -57,6 +58,8 @@ PD_COMPONENT(TweenSwarm, Behaviour) {
     t.Field("scaleTo", &TweenSwarm::scaleTo);
     t.Field("seconds", &TweenSwarm::seconds);
     t.Field("ease", &TweenSwarm::ease);
+    t.State("members", &TweenSwarm::members_);
 }
+PD_COUNT_LIMIT(TweenSwarm, count, 10000);
 
 }  // namespace pd
