@@ -133,7 +133,9 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
             return 1;
         }
         out.store = std::move(opened.store);
-        out.services = MakeLocalServices(saveDir, clock);
+        // A save the player made read-only gets no event log written into it either.
+        const bool readOnly = !out.store->Problem().empty();
+        out.services = readOnly ? MakeMemoryServices(clock) : MakeLocalServices(saveDir, clock);
         out.settings = LoadSettings(saveDir);  // the player's haptics choice among them
         return 0;
     }
