@@ -127,8 +127,8 @@ private:
     Routine PickRoutine(Ref<PlayerStackController> inventory);
     Routine DropRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
     Routine DestroyAfter(float seconds);
-    void StartCatch(Ref<PlayerStackController> inventory);
-    void CompleteCatch(Ref<PlayerStackController> inventory);
+    // The ring runs down, the dinosaur shrinks and jumps onto the visitor.
+    Routine Catch(Ref<PlayerStackController> inventory);
     void LandCatch(Ref<PlayerStackController> inventory);
     int DropPass(PlayerStackController& inventory);  // placements made
     bool HasFreeSlot() const;
