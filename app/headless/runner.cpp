@@ -471,7 +471,6 @@ int RunSim(const std::vector<std::string>& args, bool play) {
         std::fprintf(stderr, "\n");
     }
     if (!recordPath.empty()) {
-        std::string err;
         if (!recorder.Save(recordPath, &err)) {
             std::fprintf(stderr, "paddock: %s\n", err.c_str());
             return 1;
