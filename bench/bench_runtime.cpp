@@ -15,6 +15,7 @@
 
 #include "bench/alloc_counter.h"
 #include "platform/event.h"
+#include "platform/path_follower.h"
 #include "platform/runtime.h"
 
 namespace pd {
@@ -215,3 +216,24 @@ static void RuntimeEventRaiseIntPersistent(benchmark::State& state) {
     if (target->total != hits) state.SkipWithError("scene-bound listener missed raises");
 }
 BENCHMARK(RuntimeEventRaiseIntPersistent);
+
+// 1,000 path followers riding closed curves, each raising its waypoint events
+// (one runtime listener each): the follower step and its events.
+static void RuntimePathFollowers1k(benchmark::State& state) {
+    auto rt = MakeRuntime();
+    long reached = 0;
+    for (int i = 0; i < 1000; ++i) {
+        auto* f = rt->CreateObject("Rider")->AddComponent<pd::PathFollower>();
+        const float x = float(i % 40) * 3.f, z = float(i / 40) * 3.f;
+        f->points = {{x, 0, z}, {x + 2, 0, z}, {x + 2, 1, z + 2}, {x, 0, z + 2}};
+        f->loop = true;
+        f->speed = 4.f;
+        f->OnWaypointReached.AddListener([&reached](int) { ++reached; });
+        f->StartMoving();
+    }
+    rt->Frames(kWarmUpFrames);
+    TimedFrames(state, *rt);
+    state.counters["waypoints_per_frame"] = double(reached) / double(std::max<int64_t>(1, state.iterations()));
+    ReportTeardown(state, rt);
+}
+BENCHMARK(RuntimePathFollowers1k)->Unit(benchmark::kMicrosecond);

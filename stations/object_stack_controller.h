@@ -3,6 +3,8 @@
 // are caught (every catchable dinosaur carries its own station), and how
 // customers and staff take items. The drop side is the pen: carried dinosaurs
 // are unloaded into its species slots and each one placed pays coins.
+// One class, one file per side: object_stack_pick.cpp, object_stack_pen.cpp,
+// object_stack_heli.cpp.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -23,6 +25,7 @@
 
 namespace pd {
 
+class LevelManager;
 class PlayerStackController;
 class StaffController;
 
@@ -115,6 +118,7 @@ private:
     void DropPass(PlayerStackController& inventory);
     void Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model);
     void SendBackDeliveryTruck(GameObject* visitor);
+    void CountDropForHelicopter(LevelManager& lm);
 
     // The one catch ring of this station; a new catch kills the old one so a
     // dinosaur is never caught twice. A copy of the station starts without one.

@@ -1,0 +1,175 @@
+// The pick side of a holding station: the lasso lock, the catch ring and the
+// catch itself (the dinosaur shrinks, jumps onto the truck and is gone).
+#include "stations/object_stack_controller.h"
+
+#include "core/level_manager.h"
+#include "core/save_keys.h"
+#include "dinos/zombie_ai_controller.h"
+#include "flow/design_events.h"
+#include "flow/service_startup.h"
+#include "platform/haptics.h"
+#include "platform/log.h"
+#include "platform/navigation_components.h"
+#include "player/player_controller.h"
+#include "player/player_stack_controller.h"
+#include "staff/staff_controller.h"
+#include "stations/object_stack_show.h"
+#include "tutorial/tut_manager.h"
+
+namespace pd {
+
+using stack_show::Show;
+
+void ObjectStackController::OnPlayerEnter(GameObject* visitor) {
+    // The truck's catching range is a volume under the truck: it counts as the truck.
+    PlayerStackController* inv = visitor ? visitor->GetComponentInParent<PlayerStackController>() : nullptr;
+    if (!inv) return;
+
+    // The lasso lock goes to the first pick zone entered, also when the
+    // visitor is too full for a line to be drawn.
+    if (!LineRendererController::collisonOff) {
+        LineRendererController::collisonOff = true;
+        if (inv->totalObjectsStored < inv->maxObjectsToStore) {
+            points.push_back(inv->Anchor);
+            points.push_back(lineObj);
+            if (LineRendererController* lasso = LineRendererController::instance.get()) lasso->SetUpLine(PointsRef());
+            LineRendererController::isPickable = true;
+        }
+    }
+
+    if (visitor->CompareTag("Staff")) {
+        inPickUpRange = true;
+        isPickUpStaff = true;
+    } else if (visitor->CompareTag("Player")) {
+        isPickUpPlayer = true;
+    }
+
+    if (inv->totalObjectsStored >= inv->maxObjectsToStore || ObjectToModify.currentStackCount < 0) return;
+    runningCoroutines.Replace(visitor, StartCoroutine(PickRoutine(inv)));
+}
+
+Routine ObjectStackController::PickRoutine(Ref<PlayerStackController> inventory) {
+    PlayerStackController* inv = inventory.get();
+    if (!inv) co_return;
+    for (auto& p : inv->particles)
+        if (ParticleSystem* ps = p.get()) Show(ps->gameObject(), true);  // on until a drop hides them
+
+    // Only the station that holds the lasso line can start a catch.
+    LineRendererController* lasso = LineRendererController::instance.get();
+    if (!inv->CanAddObject() || !LineRendererController::isPickable || !lasso ||
+        !lasso->points.Contains(lineObj.get()) || ObjectToModify.currentStackCount < 0)
+        co_return;
+
+    pickupRunning = true;
+    StartCatch(inventory);
+    // The catch goes on through the ring's completion, not through this routine.
+    co_await Wait(itemMoveTime);
+}
+
+void ObjectStackController::StartCatch(Ref<PlayerStackController> inventory) {
+    ring_.tween.Kill();  // one ring per station: the older catch never completes
+    Show(pickUpObjectTempBase, true);
+    Show(pickUpObjectTemp, true);
+    Ref<ObjectStackController> self = this;
+    auto done = [self, inventory] {
+        if (ObjectStackController* s = self.get()) s->CompleteCatch(inventory);
+    };
+    if (Image* fill = pickUpObjectTemp.get()) {
+        fill->fillAmount = 1.f;
+        ring_.tween = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime).OnComplete(done);
+    } else {
+        ring_.tween = DelayedCall(itemMoveTime, done, this);  // a station without a ring still catches
+    }
+}
+
+void ObjectStackController::CompleteCatch(Ref<PlayerStackController> inventory) {
+    ring_.tween = {};
+    pickupRunning = false;
+    // Nobody who can catch stands in the zone any more: the catch is abandoned.
+    if (!isPickUpPlayer && !isPickUpStaff) return;
+    PlayerStackController* inv = inventory.get();
+    if (!inv) return;
+
+    GameObject* self = gameObject();
+    if (Image* fill = pickUpObjectTemp.get())
+        if (GameObject* holder = fill->gameObject()->parent()) holder->SetActive(false);
+    DoScale(self, EndScale, 0.6f);
+    if (ZombieAIController* ai = self->GetComponent<ZombieAIController>()) ai->SetEnabled(false);
+    // Its walker stops too, or it would pull the dinosaur away from the jump.
+    if (NavMeshAgent* agent = self->GetComponent<NavMeshAgent>()) agent->SetEnabled(false);
+    Show(pickUpObjectTempBase, false);
+    Show(pickUpObjectTemp, false);
+    if (Image* fill = pickUpObjectTemp.get()) fill->fillAmount = 1.f;
+
+    const glm::vec3 to = inv->DropPos ? inv->DropPos->position() : inv->gameObject()->position();
+    Ref<ObjectStackController> me = this;
+    // The jump dies with the station's object, so a station destroyed mid-jump never lands.
+    DoJump(self, to, 3.f, 1, 0.3f).OnComplete([me, inventory] {
+        if (ObjectStackController* s = me.get()) s->LandCatch(inventory);
+    });
+}
+
+void ObjectStackController::LandCatch(Ref<PlayerStackController> inventory) {
+    haptics::Medium();
+    GAEventManager::Send(events::ObjectPicked(gameObject()->name()));
+    PlayerStackController* inv = inventory.get();
+    if (inv) inv->AddObjects(ObjectToModify.itemType);
+    if (!isClothStack) {
+        ObjectToModify.RemoveObject();
+        if (Collider* c = ObjCollider.get()) c->SetEnabled(false);
+    }
+    if (LevelManager* lm = LevelManager::instance.get(); lm && lm->GetInt(keys::kIntroTutorial2) != 1)
+        if (TutManager* tut = TutManager::instance.get()) StartCoroutine(tut->InitialTutorial2());
+    if (LineRendererController* lasso = LineRendererController::instance.get()) lasso->points.clear();
+    // The tour started above is owned here and ends with the station.
+    if (!isTutorial) Destroy(gameObject());
+    if (inv)
+        if (GameObject* tuck = inv->PlayerTuck.get()) DoShakeScale(tuck, 0.1f, glm::vec3(0.005f), 1, 90.f, true);
+    UpdateText();
+    LineRendererController::isPickable = false;
+    LineRendererController::collisonOff = false;
+}
+
+void ObjectStackController::OnPlayerExit(GameObject* visitor) {
+    // Leaving any pick zone ends whatever lasso line is up.
+    const bool wasPickable = LineRendererController::isPickable;
+    LineRendererController::collisonOff = false;
+    LineRendererController::isPickable = false;
+    if (LineRendererController* lasso = LineRendererController::instance.get()) lasso->points.clear();
+    if (!visitor) return;
+
+    if (visitor->CompareTag("Staff")) {
+        inPickUpRange = false;
+        isPickUpStaff = false;
+    } else if (visitor->CompareTag("Player")) {
+        isPickUpPlayer = false;
+        Show(pickUpObjectTemp, false);
+        Show(pickUpObjectTempBase, false);
+    }
+    // The ring runs on, hidden; with no picker left its completion does nothing.
+    if (wasPickable) {
+        DisableCoroutineWithTransform(visitor);
+        pickupRunning = false;
+    }
+}
+
+void ObjectStackController::OnObjectAdd() {
+    if (pickupRunning) return;
+    if (isPickUpPlayer && ObjectToModify.currentStackCount >= 0) {
+        if (PlayerController* pc = FindObjectOfType<PlayerController>()) {
+            PlayerStackController* inv = pc->playerStackController.get();
+            if (!inv) inv = pc->gameObject()->GetComponent<PlayerStackController>();
+            if (inv && inv->CanAddObject()) {
+                OnPlayerEnter(pc->gameObject());
+                return;
+            }
+        }
+    }
+    if (isPickUpStaff && ObjectToModify.currentStackCount >= 0)
+        if (StaffController* staff = pickupStaffController.get(); staff && staff->GetRemainingOrder() > 0) {
+            log::Error("Trigger Entered And Ready To pick");
+            OnPlayerEnter(staff->gameObject());
+        }
+}
+
+}  // namespace pd
