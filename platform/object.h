@@ -279,6 +279,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
+    bool awaitingWake_ = false;  // active since its scene's load began; its creation calls have not run yet
     bool destroyPending_ = false;
     Scene* scene_ = nullptr;
     size_t ownedIndex_ = 0;  // place in the scene's ownership list

@@ -186,6 +186,7 @@ void Runtime::DisableBehaviour(Behaviour* b) {
 
 void Runtime::ActivateRec(GameObject* x) {
     x->activeInHierarchy_ = true;
+    x->awaitingWake_ = false;
     for (size_t i = 0; i < x->components_.size(); ++i) {
         if (!x->activeInHierarchy_) return;  // a callback hid it again
         Component* c = x->components_[i].get();
@@ -210,13 +211,23 @@ void Runtime::ActivateRec(GameObject* x) {
     for (size_t i = 0; i < x->children_.size(); ++i) {
         GameObject* ch = x->children_[i];
         if (!x->activeInHierarchy_) return;
-        if (ch->activeSelf_ && !ch->activeInHierarchy_) ActivateRec(ch);
+        if (ch->activeSelf_ && (!ch->activeInHierarchy_ || ch->awaitingWake_)) ActivateRec(ch);
     }
+}
+
+// The whole scene counts as active before its first creation call, so a lookup
+// from Awake finds objects later in the tree; their own calls come in turn.
+void Runtime::MarkActiveForLoad(GameObject* x) {
+    x->activeInHierarchy_ = true;
+    x->awaitingWake_ = true;
+    for (GameObject* ch : x->children_)
+        if (ch->activeSelf_) MarkActiveForLoad(ch);
 }
 
 void Runtime::DeactivateRec(GameObject* x) {
     if (!x->activeInHierarchy_) return;
     x->activeInHierarchy_ = false;
+    x->awaitingWake_ = false;
     for (size_t i = 0; i < x->components_.size(); ++i) {
         Component* c = x->components_[i].get();
         if (c->IsBehaviour()) {
@@ -579,11 +590,20 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
     scene_->buildIndex_ = buildIndex;
     for (auto& o : objects) scene_->Adopt(std::move(o));
     scene_->roots_ = roots;
+    for (GameObject* r : scene_->roots_)
+        if (r->activeSelf_) MarkActiveForLoad(r);
     // Creation calls for the whole scene, in tree order; starts come later.
     for (size_t i = 0; i < scene_->roots_.size(); ++i) {
         GameObject* r = scene_->roots_[i];
-        if (r->activeSelf_ && !r->activeInHierarchy_) ActivateRec(r);
+        if (r->activeSelf_ && (!r->activeInHierarchy_ || r->awaitingWake_)) ActivateRec(r);
     }
+    // One that a creation call moved under an object already woken was passed over.
+    std::vector<GameObject*> passed;
+    scene_->ForEach([&](GameObject* o) {
+        if (o->awaitingWake_) passed.push_back(o);
+    });
+    for (GameObject* o : passed)
+        if (o->awaitingWake_ && o->activeInHierarchy_) ActivateRec(o);
     ForEachSystem([](System* sys) { sys->SceneLoaded(); });
     return true;
 }

@@ -205,6 +205,7 @@ private:
     bool BuildScene(const std::string& path, int buildIndex, std::string* error);
     void UnloadScene();
     void ActivateRec(GameObject* o);
+    void MarkActiveForLoad(GameObject* o);
     void DeactivateRec(GameObject* o);
     void DestroyNow(GameObject* o);
     GameObject* Clone(const GameObject* original, GameObject* parent, const glm::vec3* pos, const glm::quat* rot);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless/autopilot.h"
+#include "app/headless/camera_view.h"
 #include "app/headless/perception.h"
 #include "app/headless/run_setup.h"
 #include "app/headless/script.h"
@@ -513,6 +514,7 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             t["capacity"] = inv ? inv->maxObjectsToStore : 0;
             d["truck"] = t;
         }
+        d["camera"] = CameraState(rt, RunScreen(script));
         AddParkState(d, rt, *store);
         std::ofstream out(dumpPath, std::ios::binary | std::ios::trunc);
         if (!out) {

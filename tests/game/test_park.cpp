@@ -11,11 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/camera_view.h"
 #include "app/headless/runner.h"
 #include "flow/service_startup.h"
 #include "platform/app.h"
+#include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "player/cameras.h"
 #include "tests/game/park_drive.h"
 #include "tests/game/game_world.h"
 
@@ -193,6 +196,40 @@ TEST_F(ParkTest, TheTyrantBitesEveryTwoSecondsUntilTheTruckDiesAndTheParkComesBa
     EXPECT_EQ(store.GetInt("CurrentCoinCollected", -1), 37);
 }
 
+TEST_F(ParkTest, TheCameraKeepsTheTruckOnAPhoneScreenDrivingWestThenNorth) {
+    Open();
+    rt->Frame();
+    GameplayCamera* follow = GameplayCamera::Instance();
+    ASSERT_NE(follow, nullptr);
+    ASSERT_EQ(follow->target.get(), Truck()->gameObject()) << "the camera found the truck at its creation";
+    Camera* cam = follow->gameObject()->GetComponent<Camera>();
+    ASSERT_NE(cam, nullptr);
+    GameObject* truck = Truck()->gameObject();
+    Joystick* stick = Truck()->joystick.get();
+    ASSERT_NE(stick, nullptr);
+    struct Leg {
+        glm::vec2 stick;
+        glm::vec3 by;
+    };
+    for (const Leg& leg : {Leg{{-1.f, 0.f}, {-25.f, 0.f, 0.f}}, Leg{{0.f, 1.f}, {0.f, 0.f, 25.f}}}) {
+        const glm::vec3 from = truck->position();
+        stick->SetOverride(leg.stick);
+        int frames = 0;
+        while (glm::dot(truck->position() - from, glm::normalize(leg.by)) < 25.f && frames++ < 10 * kSecond) {
+            rt->Frame();
+            const glm::vec3 want = truck->position() + follow->offset;
+            ASSERT_NEAR(glm::length(cam->gameObject()->position() - want), 0.f, 1e-4f) << "frame " << frames;
+            const glm::vec3 s = app::ViewportPoint(*cam, truck->position(), app::kPhoneScreen);
+            ASSERT_GT(s.z, 0.f);
+            ASSERT_TRUE(s.x > 0.f && s.x < 1.f && s.y > 0.f && s.y < 1.f)
+                << "the truck at (" << truck->position().x << ", " << truck->position().z << ") shows at (" << s.x
+                << ", " << s.y << ")";
+        }
+        ASSERT_GE(glm::dot(truck->position() - from, glm::normalize(leg.by)), 25.f) << "the truck was stopped";
+    }
+    stick->SetOverride(std::nullopt);
+}
+
 TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
     LogCapture log;
     Open();
@@ -230,6 +267,11 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
     EXPECT_EQ(d["dinos"].size(), 18u);
     EXPECT_EQ(d["dinos"][0]["enemy"], false);
     EXPECT_EQ(d["coins_active"], 0);
+    // The truck stands still in the middle of the camera's view, on a phone screen.
+    ASSERT_EQ(d["camera"]["position"].size(), 3u);
+    const nlohmann::json& s = d["camera"]["truck_on_screen"];
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s[0] > 0.3 && s[0] < 0.7 && s[1] > 0.3 && s[1] < 0.95) << s;
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ PD_COMPONENT(Probe, Behaviour) {
     t.RoutineOp("Ticker", &Probe::Ticker);
 }
 
+// Looks things up from its creation call, as level-wide behaviours do.
+class Seeker : public Behaviour {
+public:
+    std::string hide;  // an object its creation call hides
+    void Awake() override {
+        GameObject* tagged = FindWithTag("Player");
+        Probe* probe = FindObjectOfType<Probe>();
+        Calls().push_back("seeker:Awake:" + (tagged ? tagged->name() : std::string("none")) + ":" +
+                          (probe ? probe->id : std::string("none")));
+        if (GameObject* h = hide.empty() ? nullptr : Runtime::Current()->Find(hide)) h->SetActive(false);
+    }
+};
+PD_COMPONENT(Seeker, Behaviour) { t.Field("hide", &Seeker::hide); }
+
 class Counter : public Asset {
 public:
     int value = 0;
@@ -466,6 +480,27 @@ TEST_F(SceneTest, BackgroundLoadCompletesAtTheDataFrameAndHoldsActivation) {
 
 namespace pd {
 namespace {
+
+TEST_F(SceneTest, CreationCallsFindObjectsLaterInTheTreeButStillRunInTreeOrder) {
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(std::string("content/levels/lookups.json"), &err)) << err;
+    // By tag and by type: the truck, nested later in the tree and not woken yet;
+    // the inactive decoy before it is passed over.
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls()[0], "seeker:Awake:Truck:truck");
+    EXPECT_LT(Index("seeker:Awake:Truck:truck"), Index("truck:Awake"));
+    EXPECT_LT(Index("truck:Awake"), Index("truck:OnEnable"));
+    EXPECT_FALSE(Has("decoy:Awake"));
+    // An object a creation call hides wakes only when shown.
+    GameObject* shed = rt->Find("Shed");
+    ASSERT_NE(shed, nullptr);
+    EXPECT_FALSE(shed->activeInHierarchy());
+    EXPECT_FALSE(Has("shed:Awake"));
+    shed->SetActive(true);
+    EXPECT_TRUE(Has("shed:Awake"));
+    rt->Frame();
+    EXPECT_TRUE(Has("truck:Start"));
+}
 
 TEST_F(SceneTest, PlacedTemplatesResolveInsideThemselves) {
     std::string err;

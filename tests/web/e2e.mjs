@@ -2,7 +2,7 @@
 // SwiftShader) driven by playwright-core, as a phone: 390 x 844 CSS pixels at
 // a device pixel ratio of 2, with touch.
 //
-//   node tests/web/e2e.mjs BUILD_DIR [drive|cash|measure] [--seconds S] [--shot FILE]
+//   node tests/web/e2e.mjs BUILD_DIR [drive|cash|follow|measure] [--seconds S] [--shot FILE]
 //
 //   drive    (default) first frame, a joystick drag moves the truck the drag's
 //            way, a hidden page pauses, a screenshot that is not blank, no
@@ -10,6 +10,8 @@
 //   cash     earn cash in the park by touch (a catch, a delivery, its coins),
 //            reload, the cash is still there; exits 77 (skipped) when
 //            content/levels/park.json does not exist
+//   follow   the bot plays the park (?autoplay=1) for 60 s of game time and the
+//            truck stays inside the canvas all along
 //   measure  frames per second in the park over S seconds (default 5); prints one line
 //
 // Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
@@ -149,13 +151,13 @@ function parkStick(s) {
 async function main() {
   const args = process.argv.slice(2);
   const buildDir = args[0];
-  if (!buildDir) fail('usage: node tests/web/e2e.mjs BUILD_DIR [drive|cash|measure] [--seconds S] [--shot FILE]');
+  if (!buildDir) fail('usage: node tests/web/e2e.mjs BUILD_DIR [drive|cash|follow|measure] [--seconds S] [--shot FILE]');
   const mode = args[1] && !args[1].startsWith('--') ? args[1] : 'drive';
   const opt = (name, dflt) => {
     const i = args.indexOf(name);
     return i >= 0 && i + 1 < args.length ? args[i + 1] : dflt;
   };
-  if (mode === 'cash' && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
+  if ((mode === 'cash' || mode === 'follow') && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
     console.log('e2e: SKIPPED (pending): cash by touch and its reload need content/levels/park.json, not there yet');
     process.exit(SKIP);
   }
@@ -189,7 +191,8 @@ async function main() {
     page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
     const state = () => page.evaluate(() => Module.paddockState());
     // drive plays the small test level; cash and measure the park (the start-up scene loads it).
-    const url = mode === 'drive' ? `${base}?level=content/levels/test_drive.json` : base;
+    const url = mode === 'drive' ? `${base}?level=content/levels/test_drive.json`
+      : mode === 'follow' ? `${base}?autoplay=1` : base;
     const open = async () => {
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction(() => {
@@ -349,6 +352,24 @@ async function main() {
       const back = await state();
       if (back.cash !== earned) fail(`after a reload the cash is ${back.cash}, not ${earned}`);
       console.log(`e2e: cash: ${back.cash} after a reload`);
+    } else if (mode === 'follow') {
+      // The camera follows the truck wherever the bot takes it.
+      const s0 = await state();
+      if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
+      const [w, h] = [s0.canvas[0] / s0.pixelRatio, s0.canvas[1] / s0.pixelRatio];
+      let s = s0, checked = 0, far = 0;
+      while (s.time < s0.time + 60) {
+        if (!s.autoplay) fail('the bot stopped driving');
+        const [x, y] = s.truck.screen;
+        if (!(x >= 0 && x <= w && y >= 0 && y <= h))
+          fail(`at ${s.time.toFixed(1)} s the truck at (${s.truck.position[0].toFixed(1)}, ${s.truck.position[2].toFixed(1)}) shows at (${x.toFixed(0)}, ${y.toFixed(0)}), outside the ${w}x${h} canvas`);
+        far = Math.max(far, Math.hypot(s.truck.position[0] - s0.truck.position[0], s.truck.position[2] - s0.truck.position[2]));
+        ++checked;
+        await page.waitForFunction((f) => Module.paddockState().frames > f, s.frames, { polling: 'raf' });
+        s = await state();
+      }
+      if (!(far > 10)) fail(`the bot took the truck only ${far.toFixed(1)} units from its start`);
+      console.log(`e2e: follow: the truck stayed inside the ${w}x${h} canvas over ${checked} checks in 60 s of play, up to ${far.toFixed(1)} units from its start`);
     } else if (mode === 'measure') {
       const seconds = Number(opt('--seconds', '5'));
       const a = await state();
