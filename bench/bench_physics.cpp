@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_world.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 
@@ -216,5 +218,98 @@ void PhysicsCheckSphere(benchmark::State& state) {
     ReportAllocs(state, before);
 }
 BENCHMARK(PhysicsCheckSphere);
+
+}  // namespace
+
+namespace {
+
+// Trigger volumes milling round 20 points, as pick zones do round a field's
+// waypoints: they meet only the 20 probes that sweep through the crowds, so
+// the pass should cost what the colliders cost, not the square of a crowd.
+struct Crowds {
+    static constexpr int kPoints = 20;
+    World world;
+    struct Mover {
+        ColliderId id;
+        glm::vec3 centre;
+        float radius, c, s, dc, ds;
+    };
+    std::vector<Mover> movers;
+
+    explicit Crowds(int triggers) {
+        world.SetLayerCollision(2, 2, false);
+        world.SetLayerCollision(2, 0, false);
+        world.SetLayerCollision(3, 3, false);
+        pd::Random rng(77);
+        std::vector<glm::vec3> points;
+        for (int i = 0; i < kPoints; ++i)
+            points.push_back({float(i % 5) * 40.f - 80.f, 0.5f, float(i / 5) * 40.f - 60.f});
+        auto add = [&](glm::vec3 centre, float radius, float size, int layer) {
+            ColliderDesc d;
+            d.shape = Shape::Sphere(size);
+            d.isTrigger = true;
+            d.layer = layer;
+            float phase = rng.Range(0.f, 6.283f), speed = rng.Range(0.3f, 1.5f);
+            Mover m{{}, centre, radius, std::cos(phase), std::sin(phase), std::cos(speed * kDt),
+                    std::sin(speed * kDt)};
+            d.pose.position = centre + radius * glm::vec3(m.c, 0.f, m.s);
+            m.id = world.CreateCollider(d);
+            movers.push_back(m);
+        };
+        for (int i = 0; i < triggers; ++i) add(points[size_t(i % kPoints)], rng.Range(0.2f, 3.f), 2.f, 2);
+        for (const glm::vec3& p : points) add(p, 4.f, 1.f, 3);
+    }
+
+    void Step() {
+        for (Mover& m : movers) {
+            float c = m.c * m.dc - m.s * m.ds;
+            m.s = m.s * m.dc + m.c * m.ds;
+            m.c = c;
+            world.SetPose(m.id, m.centre + m.radius * glm::vec3(m.c, 0.f, m.s), kNoTurn);
+        }
+        world.Step(kDt);
+    }
+};
+
+// One step of the crowds, the movers' SetPose calls included; median of the steps.
+void PhysicsStepCrowds(benchmark::State& state) {
+    Crowds crowds(int(state.range(0)));
+    for (int i = 0; i < 300; ++i) crowds.Step();
+    std::vector<double> us;
+    us.reserve(1 << 14);
+    size_t before = pd_bench_allocations();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        crowds.Step();
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    ReportAllocs(state, before);
+    state.counters["median_us"] = pd::bench::Median(us);
+    state.counters["pairs"] = double(crowds.world.ActivePairCount());
+}
+BENCHMARK(PhysicsStepCrowds)->ArgName("triggers")->Arg(1000)->Arg(4000)->Iterations(2000);
+
+// How the crowded step grows: 4,000 triggers against 1,000, stepped in turn
+// so both see the same machine load; the median of the per-step ratios.
+void PhysicsCrowdScaling(benchmark::State& state) {
+    Crowds small(1000), large(4000);
+    for (int i = 0; i < 300; ++i) {
+        small.Step();
+        large.Step();
+    }
+    std::vector<double> ratios;
+    ratios.reserve(1 << 12);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        small.Step();
+        const auto t1 = std::chrono::steady_clock::now();
+        large.Step();
+        const auto t2 = std::chrono::steady_clock::now();
+        using Seconds = std::chrono::duration<double>;
+        ratios.push_back(Seconds(t2 - t1).count() / Seconds(t1 - t0).count());
+    }
+    state.counters["ratio"] = pd::bench::Median(ratios);
+}
+BENCHMARK(PhysicsCrowdScaling)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

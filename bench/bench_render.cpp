@@ -25,7 +25,7 @@ struct Drawn {
     int w = 0, h = 0;
     std::string error;
 
-    bool Open() {
+    bool Open(const std::string& level = "content/levels/test_drive.json") {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         app::WindowOptions wo;
         wo.width = 390;
@@ -36,16 +36,16 @@ struct Drawn {
         if (!win.Open("bench", wo, &error)) return false;
         win.DrawableSize(w, h);
         app::RunOptions opt;
-        opt.level = app::RepoRoot() + "/content/levels/test_drive.json";
+        opt.level = app::RepoRoot() + "/" + level;
         if (session.Open(opt, false, w, h, &error) != 0) return false;
         return renderer.Init(&app::GlWindow::GetProcAddress, &error);
     }
     ~Drawn() { renderer.Shutdown(); }
 };
 
-void RenderFrameTestDrive(benchmark::State& state) {
+void DrawFrames(benchmark::State& state, const std::string& level) {
     Drawn d;
-    if (!d.Open()) {
+    if (!d.Open(level)) {
         state.SkipWithError(("no GL context: " + d.error).c_str());
         return;
     }
@@ -68,7 +68,13 @@ void RenderFrameTestDrive(benchmark::State& state) {
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     state.counters["draw_calls"] = d.renderer.drawCalls();
 }
+
+void RenderFrameTestDrive(benchmark::State& state) { DrawFrames(state, "content/levels/test_drive.json"); }
 BENCHMARK(RenderFrameTestDrive)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The park two seconds in (the start-up scene's fade is over): fields, pens, paths, scenery and the HUD.
+void RenderFramePark(benchmark::State& state) { DrawFrames(state, "content/levels/park.json"); }
+BENCHMARK(RenderFramePark)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void RenderStartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

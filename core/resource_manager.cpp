@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "coins/coin_anim.h"
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "platform/app.h"
@@ -14,7 +13,6 @@
 #include "platform/tween.h"
 #include "platform/types.h"
 #include "platform/ui.h"
-#include "tutorial/tut_manager.h"
 
 namespace pd {
 
@@ -93,24 +91,27 @@ void ResourceManager::SetCash(int balance) {
 }
 
 void ResourceManager::StartCashTours() {
-    TutManager* tm = TutManager::instance.get();
     for (size_t n = 0; n < std::size(kCashTours); ++n) {
         const CashTourKey& t = kCashTours[n];
         if (startingCash < t.threshold) break;
         if (LoadInt(t.key) == t.done) continue;
         // A tour already under way is not started twice; it stores its key when done.
-        if (!tm || tours_[n].IsRunning()) continue;
-        tours_[n] = StartCoroutine(CashTour(*tm, static_cast<int>(n)));
+        if (tours_[n].IsRunning()) continue;
+        Routine tour = CashTour(static_cast<int>(n));
+        if (!tour) continue;  // no tour manager
+        tours_[n] = StartCoroutine(std::move(tour));
     }
 }
 
-Routine ResourceManager::CashTour(TutManager& tours, int n) {
-    switch (n) {
-        case 0: return tours.FirstTutorial();
-        case 1: return tours.SecondTutorial();
-        case 2: return tours.ThirdTutorial();
-        default: return tours.FourthTutorial();
-    }
+Signal<int, Routine&>& ResourceManager::CashTourWanted() {
+    static Signal<int, Routine&> signal;
+    return signal;
+}
+
+Routine ResourceManager::CashTour(int n) {
+    Routine tour;
+    CashTourWanted().Raise(n, tour);
+    return tour;
 }
 
 void ResourceManager::UpdateText(int newValue) {
@@ -153,7 +154,7 @@ void ResourceManager::SpawnCoins(int /*amount*/) {
         GameObject* coin = RT().Instantiate(prefab, gameObject()->position(), glm::quat(1, 0, 0, 0));
         if (!coin) return;
         coin->SetActive(false);
-        CoinAnim* anim = coin->GetComponent<CoinAnim>();
+        ForwardRef<CoinAnim> anim = ForwardRef<CoinAnim>::On(coin);
         if (!anim) {
             log::Error("coinPrefab has no CoinAnim");
             return;
@@ -162,12 +163,12 @@ void ResourceManager::SpawnCoins(int /*amount*/) {
     }
 }
 
-CoinAnim* ResourceManager::GetAvailableCoinFromPool() {
+Ref<CoinAnim> ResourceManager::GetAvailableCoinFromPool() {
     for (const auto& ref : coinStack) {
-        CoinAnim* coin = ref.get();
+        Component* coin = ref.component();
         if (!coin || coin->gameObject()->activeSelf()) continue;
         coin->gameObject()->SetLocalScale(glm::vec3(1.f));
-        return coin;
+        return ref.ref();
     }
     return nullptr;
 }
@@ -179,13 +180,13 @@ void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, in
 }
 
 Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
-    std::vector<Ref<CoinAnim>> launched;
+    std::vector<ForwardRef<CoinAnim>> launched;
     launched.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
-        CoinAnim* coin = GetAvailableCoinFromPool();
+        const ForwardRef<CoinAnim> coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
         if (!coin) co_return;
-        GameObject* go = coin->gameObject();
+        GameObject* go = coin.component()->gameObject();
         if (log::Enabled(LogLevel::Info)) log::Info(go->name() + "======================= " + std::to_string(i));
         go->SetLocalScale(glm::vec3(5.f));
         go->SetPosition(around + glm::vec3(1.f));
@@ -194,7 +195,8 @@ Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
         const glm::vec3 r = GameRandom().InsideUnitSphere();
         const float power = GameRandom().Range(2.f, 3.f);
         DoJump(go, {around.x + 1.f + 3.f * r.x, around.y + 1.f, around.z + 1.f + 3.f * r.z}, power, 2, 0.5f);
-        if (BoxCollider* col = coin->Trigger()) col->SetEnabled(true);
+        // The coin's own trigger volume: the collector picks it up from now on.
+        if (BoxCollider* col = go->GetComponent<BoxCollider>()) col->SetEnabled(true);
         launched.push_back(coin);
         co_await Wait(0.1f);
     }

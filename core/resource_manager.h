@@ -11,16 +11,16 @@
 
 #include <glm/vec3.hpp>
 
+#include "core/later_types.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/signal.h"
 
 namespace pd {
 
-class CoinAnim;
 class Image;
 class Text;
-class TutManager;
 
 class ResourceManager : public Behaviour {
 public:
@@ -30,7 +30,7 @@ public:
     Ref<Text> cashText;                  // shows the balance
     Ref<Image> CareerUIImage;            // career bar, fill 0..1
     Ref<Text> CareerLevelText;           // the career level number
-    std::vector<Ref<CoinAnim>> coinStack;  // the coin pool, built at scene start
+    std::vector<ForwardRef<CoinAnim>> coinStack;  // the coin pool, built at scene start
     Ref<GameObject> coinPrefab;          // template of a pool coin
     int initialPool = 0;                 // coins in the pool
     std::string NumberFormat = "N0";     // balance label format
@@ -60,7 +60,7 @@ public:
     // Fills the pool up to initialPool coins; `amount` is not used.
     void SpawnCoins(int amount);
     // The first hidden pool coin, its scale reset; none when all are out.
-    CoinAnim* GetAvailableCoinFromPool();
+    Ref<CoinAnim> GetAvailableCoinFromPool();
     // Throws `count` coins around the target; each pays 1 when collected
     // (`earnings` is not used).
     void StartCoinEffect(GameObject* targetTransform, int count, int earnings);
@@ -71,9 +71,14 @@ public:
     // The cash tour routine started for threshold n (0..3), if any.
     RoutineHandle tourRoutine(int n) const { return tours_[static_cast<size_t>(n)]; }
 
+    // The tours live with the tutorials, which connect here: the handler puts
+    // the tour for threshold n (0..3) into the routine, or leaves it empty when
+    // the level has no tour manager.
+    static Signal<int, Routine&>& CashTourWanted();
+
 protected:
-    // The cash tour for threshold n (0..3): the tour manager's numbered tours.
-    virtual Routine CashTour(TutManager& tours, int n);
+    // The cash tour for threshold n (0..3); empty without a tour manager.
+    virtual Routine CashTour(int n);
 
 private:
     Routine CoinBurst(glm::vec3 around, int count);

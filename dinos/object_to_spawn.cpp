@@ -10,7 +10,6 @@
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
-#include "stations/object_stack_controller.h"
 
 namespace pd {
 
@@ -28,9 +27,12 @@ bool PickRateBought() {
 }  // namespace
 
 void LowerCatchTime(GameObject* dino, float by) {
-    if (!dino) return;
-    if (auto* station = dino->GetComponentInChildren<ObjectStackController>(true))
-        station->itemMoveTime = std::max(0.f, station->itemMoveTime - by);  // bought often, still no negative catch
+    if (dino) CatchTimeLowered().Raise(dino, by);
+}
+
+Signal<GameObject*, float>& CatchTimeLowered() {
+    static Signal<GameObject*, float> signal;
+    return signal;
 }
 
 void ObjectToSpawn::Sweep(std::vector<Ref<GameObject>>& list) {

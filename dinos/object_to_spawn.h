@@ -10,6 +10,7 @@
 #include "platform/effects.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/signal.h"
 #include "platform/types.h"
 #include "player/player_data.h"
 
@@ -65,5 +66,7 @@ private:
 
 // Lowers a dinosaur's catching time by `by`, never below zero.
 void LowerCatchTime(GameObject* dino, float by);
+// The catching time is the station's: stations connect here to lower it.
+Signal<GameObject*, float>& CatchTimeLowered();
 
 }  // namespace pd

@@ -3,7 +3,6 @@
 #include <glm/geometric.hpp>
 
 #include "dinos/spawn_manager.h"
-#include "flow/fade_scene.h"
 #include "platform/game_time.h"
 #include "platform/log.h"
 #include "platform/physics_components.h"
@@ -49,8 +48,10 @@ void ZombieAIController::Update() {
         if (playerInSightRange && !playerInAttackRange) Chase();
         if (playerInSightRange && playerInAttackRange) {
             const float now = Time::time();
-            FadeScene* fade = FadeScene::instance.get();
-            PlayerController* truck = fade ? fade->player.get() : nullptr;
+            // The truck it chases is the truck it bites.
+            SpawnManager* m = SpawnManager::instance.get();
+            GameObject* truckObj = m ? m->player.get() : nullptr;
+            PlayerController* truck = truckObj ? truckObj->GetComponent<PlayerController>() : nullptr;
             if (now >= nextAttackTime && truck && truck->currentHealth >= 0) {
                 attackPlayer();
                 nextAttackTime = now + kBiteInterval;

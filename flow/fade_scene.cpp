@@ -1,6 +1,5 @@
 #include "flow/fade_scene.h"
 
-#include "player/player_controller.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
 #include "platform/types.h"

@@ -6,20 +6,20 @@
 // CallFadeOnComplete. The Animator must sit on this object for its clip
 // events to reach it.
 #pragma once
+#include "core/later_types.h"
 #include "platform/animator.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 
 namespace pd {
 
-class PlayerController;
 
 class FadeScene : public Behaviour {
 public:
     static Ref<FadeScene> instance;  // the first one created while none is live
     Ref<Animator> anim;              // has the trigger "Fade_OUT"
     int leveltoLoad = 0;             // kept, but a reload always restarts the active scene
-    Ref<PlayerController> player;    // the level's truck
+    ForwardRef<PlayerController> player;  // the level's truck
     Ref<Image> fadeImage;            // the full-screen panel the fade darkens
     float fadeTime = 0.5f;           // seconds of a panel tween
 

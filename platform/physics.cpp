@@ -66,13 +66,14 @@ World::CellRect World::Grid::RectOf(const Aabb& box) const {
     return r;
 }
 
-void World::Grid::Insert(uint32_t slot, const CellRect& r, uint8_t layer, bool trigger) {
+uint32_t World::Grid::Insert(uint32_t slot, const CellRect& r) {
     if (r.big) {
         big.insert(std::lower_bound(big.begin(), big.end(), slot), slot);
-        return;
+        return kNil;
     }
-    for (int z = r.z0; z <= r.z1; ++z) {
-        for (int x = r.x0; x <= r.x1; ++x) {
+    uint32_t first = kNil;
+    for (int z = r.z1; z >= r.z0; --z) {
+        for (int x = r.x1; x >= r.x0; --x) {
             uint32_t n;
             if (freeNode != kNil) {
                 n = freeNode;
@@ -81,29 +82,32 @@ void World::Grid::Insert(uint32_t slot, const CellRect& r, uint8_t layer, bool t
                 n = uint32_t(nodes.size());
                 nodes.push_back({});
             }
-            uint32_t& head = heads[size_t(z) * size_t(nx) + size_t(x)];
-            nodes[n] = Node{slot, head, r.x0, r.z0, layer, trigger};
+            const uint32_t cell = uint32_t(size_t(z) * size_t(nx) + size_t(x));
+            uint32_t& head = heads[cell];
+            nodes[n] = Node{slot, head, kNil, first, cell};
+            if (head != kNil) nodes[head].prev = n;
             head = n;
+            first = n;
         }
     }
+    return first;
 }
 
-void World::Grid::Remove(uint32_t slot, const CellRect& r) {
+void World::Grid::Remove(uint32_t slot, uint32_t firstNode, const CellRect& r) {
     if (r.big) {
         auto it = std::lower_bound(big.begin(), big.end(), slot);
         if (it != big.end() && *it == slot) big.erase(it);
         return;
     }
-    for (int z = r.z0; z <= r.z1; ++z) {
-        for (int x = r.x0; x <= r.x1; ++x) {
-            uint32_t* link = &heads[size_t(z) * size_t(nx) + size_t(x)];
-            while (*link != kNil && nodes[*link].slot != slot) link = &nodes[*link].next;
-            if (*link == kNil) continue;
-            uint32_t n = *link;
-            *link = nodes[n].next;
-            nodes[n].next = freeNode;
-            freeNode = n;
-        }
+    for (uint32_t n = firstNode; n != kNil;) {
+        Node& node = nodes[n];
+        if (node.prev != kNil) nodes[node.prev].next = node.next;
+        else heads[node.cell] = node.next;
+        if (node.next != kNil) nodes[node.next].prev = node.prev;
+        const uint32_t sibling = node.sibling;
+        node.next = freeNode;
+        freeNode = n;
+        n = sibling;
     }
 }
 
@@ -123,6 +127,14 @@ World::World(const WorldConfig& config) : config_(config) {
     prevPairs_.reserve(np);
     events_.reserve(np);
     candidates_.reserve(256);
+    const size_t cells = dynamics_.heads.size();
+    cellFill_.assign(cells, 0);
+    passCellOf_.assign(cells, 0);
+    passColliders_.reserve(nc);
+    passOrder_.reserve(nc);
+    passCells_.reserve(nc);
+    passEntries_.reserve(nc * 4);
+    passGroups_.reserve(64);
 }
 
 World::Collider* World::Find(ColliderId id) {
@@ -145,13 +157,14 @@ const World::Body* World::Find(BodyId id) const { return const_cast<World*>(this
 
 void World::Unbin(uint32_t slot) {
     Collider& c = colliders_[slot];
-    if (c.grid == GridKind::Static) statics_.Remove(slot, c.rect);
+    if (c.grid == GridKind::Static) statics_.Remove(slot, c.firstNode, c.rect);
     if (c.grid == GridKind::Dynamic) {
-        dynamics_.Remove(slot, c.rect);
+        dynamics_.Remove(slot, c.firstNode, c.rect);
         auto it = std::lower_bound(dynamicSlots_.begin(), dynamicSlots_.end(), slot);
         if (it != dynamicSlots_.end() && *it == slot) dynamicSlots_.erase(it);
     }
     c.grid = GridKind::None;
+    c.firstNode = Grid::kNil;
 }
 
 void World::Refresh(uint32_t slot) {
@@ -165,16 +178,9 @@ void World::Refresh(uint32_t slot) {
     Unbin(slot);
     c.rect = rect;
     c.grid = want;
-    if (want != GridKind::None) grid->Insert(slot, rect, c.layer, c.isTrigger);
+    if (want != GridKind::None) c.firstNode = grid->Insert(slot, rect);
     if (want == GridKind::Dynamic)
         dynamicSlots_.insert(std::lower_bound(dynamicSlots_.begin(), dynamicSlots_.end(), slot), slot);
-}
-
-// The grid nodes copy the layer and trigger flag: a change re-bins.
-void World::Rebin(uint32_t slot) {
-    if (colliders_[slot].grid == GridKind::None) return;
-    Unbin(slot);
-    Refresh(slot);
 }
 
 void World::ForgetPairs(uint32_t slot) {
@@ -273,17 +279,11 @@ void World::SetEnabled(ColliderId id, bool enabled) {
 }
 
 void World::SetLayer(ColliderId id, int layer) {
-    if (Collider* c = Find(id)) {
-        c->layer = uint8_t(std::clamp(layer, 0, 31));
-        Rebin(id.index);
-    }
+    if (Collider* c = Find(id)) c->layer = uint8_t(std::clamp(layer, 0, 31));
 }
 
 void World::SetTrigger(ColliderId id, bool isTrigger) {
-    if (Collider* c = Find(id)) {
-        c->isTrigger = isTrigger;
-        Rebin(id.index);
-    }
+    if (Collider* c = Find(id)) c->isTrigger = isTrigger;
 }
 
 void World::SetUser(ColliderId id, uint64_t user) {
@@ -567,28 +567,107 @@ void World::TryPair(uint32_t a, uint32_t b) {
     pairs_.push_back(a < b ? PairKey(a, b) : PairKey(b, a));
 }
 
-void World::OverlapPass() {
-    pairs_.clear();
+void World::BuildPassCells() {
     const Grid& g = dynamics_;
-    for (uint32_t i : dynamicSlots_) {
-        const Collider& A = colliders_[i];
-        if (A.rect.big) continue;
-        for (int z = A.rect.z0; z <= A.rect.z1; ++z) {
-            for (int x = A.rect.x0; x <= A.rect.x1; ++x) {
-                for (uint32_t n = g.Head(x, z); n != Grid::kNil; n = g.nodes[n].next) {
-                    const Grid::Node& B = g.nodes[n];
-                    const uint32_t j = B.slot;
-                    if (j <= i) continue;
-                    if (!A.isTrigger && !B.trigger) continue;
-                    if (!LayersCollide(A.layer, B.layer)) continue;
+    const size_t n = dynamicSlots_.size();
+    passColliders_.resize(n);
+    passOrder_.resize(n);
+    // Ranks bucketed by (layer, trigger), each bucket in rank order.
+    uint32_t bucketStart[65] = {};
+    size_t binned = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Collider& c = colliders_[dynamicSlots_[k]];
+        passColliders_[k] = PassCollider{c.aabb,  c.rect.x0, c.rect.z0,   c.rect.x1, c.rect.z1,
+                                         c.body,  c.layer,   c.isTrigger, c.rect.big};
+        if (c.rect.big) continue;
+        ++bucketStart[c.layer * 2 + c.isTrigger + 1];
+        ++binned;
+    }
+    for (int b = 0; b < 64; ++b) bucketStart[b + 1] += bucketStart[b];
+    for (size_t k = 0; k < n; ++k) {
+        const PassCollider& c = passColliders_[k];
+        if (!c.big) passOrder_[bucketStart[c.layer * 2 + c.trigger]++] = uint32_t(k);
+    }
+    passOrder_.resize(binned);
+
+    // Count each cell's entries, then lay the cells out one after another and
+    // fill them in bucket order, so a cell's entries come grouped.
+    passCells_.clear();
+    size_t total = 0;
+    for (uint32_t k : passOrder_) {
+        const PassCollider& r = passColliders_[k];
+        for (int z = r.z0; z <= r.z1; ++z) {
+            for (int x = r.x0; x <= r.x1; ++x) {
+                const size_t cell = size_t(z) * size_t(g.nx) + size_t(x);
+                if (cellFill_[cell]++ == 0) {
+                    passCellOf_[cell] = uint32_t(passCells_.size());
+                    passCells_.push_back(PassCell{x, z, 0, 0});
+                }
+                ++total;
+            }
+        }
+    }
+    uint32_t offset = 0;
+    for (PassCell& pc : passCells_) {
+        const size_t cell = size_t(pc.z) * size_t(g.nx) + size_t(pc.x);
+        pc.begin = pc.end = offset;
+        offset += cellFill_[cell];
+        cellFill_[cell] = 0;
+    }
+    passEntries_.resize(total);
+    for (uint32_t k : passOrder_) {
+        const PassCollider& r = passColliders_[k];
+        for (int z = r.z0; z <= r.z1; ++z)
+            for (int x = r.x0; x <= r.x1; ++x)
+                passEntries_[passCells_[passCellOf_[size_t(z) * size_t(g.nx) + size_t(x)]].end++] = k;
+    }
+}
+
+void World::PairCell(const PassCell& cell) {
+    passGroups_.clear();
+    for (uint32_t e = cell.begin; e < cell.end;) {
+        const PassCollider& first = passColliders_[passEntries_[e]];
+        PassGroup group{e, e, first.layer, first.trigger};
+        while (group.end < cell.end) {
+            const PassCollider& c = passColliders_[passEntries_[group.end]];
+            if (c.layer != group.layer || c.trigger != group.trigger) break;
+            ++group.end;
+        }
+        passGroups_.push_back(group);
+        e = group.end;
+    }
+    const size_t groups = passGroups_.size();
+    for (size_t ga = 0; ga < groups; ++ga) {
+        const PassGroup A = passGroups_[ga];
+        for (size_t gb = ga; gb < groups; ++gb) {
+            const PassGroup B = passGroups_[gb];
+            if (!A.trigger && !B.trigger) continue;
+            if (!LayersCollide(A.layer, B.layer)) continue;
+            for (uint32_t i = A.begin; i < A.end; ++i) {
+                const uint32_t ka = passEntries_[i];
+                const PassCollider& pa = passColliders_[ka];
+                for (uint32_t j = ga == gb ? i + 1 : B.begin; j < B.end; ++j) {
+                    const uint32_t kb = passEntries_[j];
+                    const PassCollider& pb = passColliders_[kb];
                     // Only in the first cell both share, so each pair is seen once.
-                    if (std::max(A.rect.x0, B.x0) != x || std::max(A.rect.z0, B.z0) != z) continue;
-                    TryPair(i, j);
+                    if (std::max(pa.x0, pb.x0) != cell.x || std::max(pa.z0, pb.z0) != cell.z) continue;
+                    if (pa.body != kNoBody && pa.body == pb.body) continue;
+                    if (!AabbOverlap(pa.aabb, pb.aabb)) continue;
+                    // Ranks follow slots, so the lower rank is the lower slot.
+                    const uint32_t lo = dynamicSlots_[std::min(ka, kb)], hi = dynamicSlots_[std::max(ka, kb)];
+                    if (!detail::Overlaps(colliders_[lo].world, colliders_[hi].world)) continue;
+                    pairs_.push_back(PairKey(lo, hi));
                 }
             }
         }
     }
-    for (uint32_t o : g.big) {
+}
+
+void World::OverlapPass() {
+    pairs_.clear();
+    BuildPassCells();
+    for (const PassCell& cell : passCells_) PairCell(cell);
+    for (uint32_t o : dynamics_.big) {
         for (uint32_t j : dynamicSlots_) {
             if (j == o) continue;
             if (colliders_[j].rect.big && j < o) continue;  // big-big pairs once

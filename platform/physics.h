@@ -225,6 +225,7 @@ private:
         bool isStatic = false;
         uint8_t layer = 0;
         GridKind grid = GridKind::None;
+        uint32_t firstNode = UINT32_MAX;  // in its grid
         uint32_t body = UINT32_MAX;  // body slot
         uint64_t user = 0;
         Shape shape;
@@ -248,17 +249,15 @@ private:
     };
     // Cells chain pooled nodes instead of owning vectors: the pool only grows
     // when the total of binned cells beats its old peak, so steps stay
-    // allocation-free however the movers bunch up.
+    // allocation-free however the movers bunch up. A collider's own nodes are
+    // chained too, so taking it out costs its cells, not their crowds.
     struct Grid {
         static constexpr uint32_t kNil = UINT32_MAX;
-        // A copy of what the pair filter reads first, so most neighbours are
-        // turned down without touching their collider.
         struct Node {
             uint32_t slot;
-            uint32_t next;
-            int32_t x0, z0;  // the collider's first cell
-            uint8_t layer;
-            bool trigger;
+            uint32_t next, prev;  // in the cell
+            uint32_t sibling;     // the collider's next node
+            uint32_t cell;
         };
         glm::vec2 min{0.f};
         float cellSize = 1.f;
@@ -271,11 +270,34 @@ private:
         std::vector<uint32_t> big;  // sorted
         void Init(const WorldConfig& c);
         CellRect RectOf(const Aabb& box) const;
-        void Insert(uint32_t slot, const CellRect& r, uint8_t layer, bool trigger);
-        void Remove(uint32_t slot, const CellRect& r);
+        // Returns the collider's first node (kNil when on the big list).
+        uint32_t Insert(uint32_t slot, const CellRect& r);
+        void Remove(uint32_t slot, uint32_t firstNode, const CellRect& r);
         uint32_t Head(int x, int z) const { return heads[size_t(z) * size_t(nx) + size_t(x)]; }
         int ClampX(int x) const { return x < 0 ? 0 : (x >= nx ? nx - 1 : x); }
         int ClampZ(int z) const { return z < 0 ? 0 : (z >= nz ? nz - 1 : z); }
+    };
+
+    // The overlap pass's own compact copy of the dynamic colliders, rebuilt
+    // every pass: per collider (by its rank in dynamicSlots_) what the pair
+    // rules read, and per occupied cell its entries grouped by layer and
+    // trigger flag, so a group pair the layer matrix turns down costs nothing.
+    struct PassCollider {
+        Aabb aabb;
+        int32_t x0, z0, x1, z1;  // its cells
+        uint32_t body;
+        uint8_t layer;
+        bool trigger;
+        bool big;
+    };
+    struct PassCell {
+        int32_t x, z;
+        uint32_t begin, end;  // in passEntries_
+    };
+    struct PassGroup {
+        uint32_t begin, end;
+        uint8_t layer;
+        bool trigger;
     };
 
     Collider* Find(ColliderId id);
@@ -285,12 +307,13 @@ private:
 
     void Refresh(uint32_t slot);  // world shape, aabb, grid membership
     void Unbin(uint32_t slot);
-    void Rebin(uint32_t slot);
     void ForgetPairs(uint32_t slot);
     void PlaceAttached(const Body& b, Collider& c) const;
     void StepBody(uint32_t bodySlot, float dt);
     void OverlapPass();
     void TryPair(uint32_t a, uint32_t b);
+    void BuildPassCells();
+    void PairCell(const PassCell& cell);
     bool Accepts(const Collider& c, uint32_t layerMask, QueryTriggers triggers) const;
     uint32_t NextStamp() const;
     // f(slot, collider) -> true to stop. Each collider at most once.
@@ -309,6 +332,13 @@ private:
     Grid statics_;
     Grid dynamics_;
     std::vector<uint32_t> dynamicSlots_;  // sorted: what the overlap pass walks
+    std::vector<PassCollider> passColliders_;
+    std::vector<uint32_t> passOrder_;     // ranks sorted by (layer, trigger, rank)
+    std::vector<uint32_t> cellFill_;      // per grid cell: entries so far; zero between passes
+    std::vector<uint32_t> passCellOf_;    // per grid cell: index in passCells_ while it is filled
+    std::vector<PassCell> passCells_;
+    std::vector<uint32_t> passEntries_;   // ranks, cell by cell
+    std::vector<PassGroup> passGroups_;   // one cell's groups
     std::vector<uint64_t> pairs_;      // this pass, (a << 32) | b, a < b
     std::vector<uint64_t> prevPairs_;  // last pass, sorted
     std::vector<TriggerEvent> events_;

@@ -1,7 +1,6 @@
 #include "player/player_stack_controller.h"
 
 #include "core/resource_manager.h"
-#include "customers/ai_controller.h"
 #include "player/player_controller.h"
 #include "player/stacking.h"
 #include "platform/haptics.h"
@@ -9,8 +8,6 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "production/building_holder.h"
-#include "staff/staff_controller.h"
-#include "tutorial/arrow_bar.h"
 
 namespace pd {
 
@@ -72,30 +69,17 @@ bool PlayerStackController::IsObjectInStack(const std::vector<ItemTypes>& kinds)
 }
 
 void PlayerStackController::SetLayerIndexStaff() {
-    StaffController* staff = staffController.get();
-    if (!staff) return;
-    Stacking* s = stack.get();
-    const int front = s ? s->frontstackNo : 0;
-    const int arm = s ? s->armStackNo : 0;
-    float w1 = 0, w2 = 0, w3 = 0;
-    if (front >= 1) {
-        log::Info("1st Cond");
-        w3 = 1;
-    } else if (arm >= 6) {
-        log::Info("2nd Cond");
-        w1 = 1;
-        w2 = 1;
-    } else if (arm >= 1) {
-        log::Info("3rd Cond");
-        w1 = 1;
-    } else {
-        log::Info("4th Cond");
-    }
-    if (Animator* a = staff->anima.get()) {
-        a->SetLayerWeight(1, w1);
-        a->SetLayerWeight(2, w2);
-        a->SetLayerWeight(3, w3);
-    }
+    if (staffController) StaffLayersChanged().Raise(*this);
+}
+
+Signal<PlayerStackController&>& PlayerStackController::StaffLayersChanged() {
+    static Signal<PlayerStackController&> signal;
+    return signal;
+}
+
+Signal<PlayerStackController&, GameObject*>& PlayerStackController::PointArrowAt() {
+    static Signal<PlayerStackController&, GameObject*> signal;
+    return signal;
 }
 
 void PlayerStackController::CheckLevelCash() {
@@ -103,7 +87,7 @@ void PlayerStackController::CheckLevelCash() {
     BuildingHolder* pad = nextLevel.get();
     if (!cash || !pad || !pad->buildingData) return;
     if (cash->startingCash < pad->buildingData->baseUpgradePrice) return;
-    if (ArrowBar* a = arrow.get()) a->SetTarget(pad->gameObject());
+    PointArrowAt().Raise(*this, pad->gameObject());
     if (GameObject* panel = cash->infoPanel.get()) {
         if (GameObject* first = panel->GetChild(0))
             if (Text* t = first->GetComponent<Text>()) t->text = "Unlock New Level";

@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "core/game_types.h"
+#include "core/later_types.h"
 #include "platform/effects.h"
 #include "platform/event.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 
 namespace pd {
 
 class Stacking;
 class PlayerController;
-class AIController;
-class StaffController;
-class ArrowBar;
 class BuildingHolder;
 
 using ObjectModified = Event<ItemTypes>;
@@ -31,10 +30,10 @@ public:
     ObjectModified OnObjectAdded;
     ObjectModified OnObjectDrop;
     Ref<PlayerController> playerController;
-    Ref<AIController> customerController;
-    Ref<StaffController> staffController;
+    ForwardRef<AIController> customerController;
+    ForwardRef<StaffController> staffController;
     ItemTypes currentItemTypeToChange = ItemTypes::VelociRapters_Dino;
-    Ref<ArrowBar> arrow;
+    ForwardRef<ArrowBar> arrow;
     Ref<BuildingHolder> nextLevel;
     Ref<GameObject> jumpTempObj;
     Ref<GameObject> DropPos;
@@ -58,6 +57,12 @@ public:
     void ShowObjects() {}
     void CheckLevelCash();
     void JumpTween();
+
+    // The staff set their carry layers from the visual stack: raised by
+    // SetLayerIndexStaff for an inventory with a staffController.
+    static Signal<PlayerStackController&>& StaffLayersChanged();
+    // The guidance arrow is pointed at the next level's pad (`arrow` may be none).
+    static Signal<PlayerStackController&, GameObject*>& PointArrowAt();
 
 private:
     void SetLayers();

@@ -131,6 +131,72 @@ void Pen(MeshBuilder& b) {
     }
 }
 
+void PenFence(MeshBuilder& b) {
+    // A pen's enclosure around its places, 6 wide and 5 deep, open at the
+    // front (+Z) through a gate: sand inside, a post-and-rail fence on three
+    // sides in the instance's wood colour, a sign board on the back.
+    Paint(b, {0.86f, 0.74f, 0.5f}, 0.f);
+    b.Box({0, 0.03f, 0}, {5.8f, 0.06f, 4.9f});
+    Paint(b, {0.8f, 0.67f, 0.44f}, 0.f);
+    for (glm::vec3 p : {glm::vec3(-1.8f, 0.07f, 1.2f), glm::vec3(1.5f, 0.07f, -1.4f), glm::vec3(0.2f, 0.07f, 0.4f)})
+        b.Box(M(p, {0.7f, 0.02f, 0.5f}, 0, 30));  // hoof-trodden patches
+    Paint(b, glm::vec3(1.f), 1.f);
+    for (int i = 0; i <= 6; ++i) {
+        const float t = -3.f + float(i);
+        b.Box({t, 0.55f, -2.5f}, {0.16f, 1.1f, 0.16f});
+        if (i % 2 == 0) {
+            const float z = -2.5f + float(i) * 5.f / 6.f;
+            b.Box({-3.f, 0.55f, z}, {0.16f, 1.1f, 0.16f});
+            b.Box({3.f, 0.55f, z}, {0.16f, 1.1f, 0.16f});
+        }
+    }
+    Paint(b, glm::vec3(0.85f), 1.f);
+    for (float y : {0.45f, 0.9f}) {
+        b.Box({0, y, -2.5f}, {6.f, 0.12f, 0.08f});
+        b.Box({-3.f, y, 0}, {0.08f, 0.12f, 5.f});
+        b.Box({3.f, y, 0}, {0.08f, 0.12f, 5.f});
+    }
+    // The gate: tall posts with a beam across the opening and both leaves swung open.
+    Paint(b, glm::vec3(0.75f), 1.f);
+    for (float x : {-2.1f, 2.1f}) {
+        b.Box({x, 1.1f, 2.5f}, {0.26f, 2.2f, 0.26f});
+        b.Box({x * 1.2f, 0.45f, 2.5f}, {1.3f, 0.1f, 0.06f});  // front rails beside the gate
+        b.Box({x * 1.2f, 0.9f, 2.5f}, {1.3f, 0.1f, 0.06f});
+    }
+    b.Box({0, 2.25f, 2.5f}, {4.7f, 0.3f, 0.3f});
+    Paint(b, glm::vec3(0.9f), 1.f);
+    for (float x : {-1.f, 1.f}) {
+        const glm::vec3 hinge{x * 2.0f, 0.f, 2.5f};
+        const glm::mat4 leaf = glm::rotate(glm::translate(glm::mat4(1.f), hinge), glm::radians(x * -70.f), {0, 1, 0});
+        for (float y : {0.35f, 0.75f})
+            b.Box(glm::scale(glm::translate(leaf, {-x * 0.85f, y, 0.f}), {1.7f, 0.12f, 0.06f}));
+        b.Box(glm::scale(glm::translate(leaf, {-x * 1.65f, 0.55f, 0.f}), {0.1f, 0.9f, 0.08f}));
+    }
+    // The sign on the back fence: a light board on two legs.
+    Paint(b, glm::vec3(0.7f), 1.f);
+    for (float x : {-1.1f, 1.1f}) b.Box({x, 1.05f, -2.62f}, {0.12f, 2.1f, 0.12f});
+    Paint(b, {0.96f, 0.9f, 0.74f}, 0.f);
+    b.Box({0, 1.75f, -2.66f}, {2.8f, 0.8f, 0.1f});
+}
+
+void Path(MeshBuilder& b) {
+    // A unit slab of packed earth, stretched by the object's scale, with worn edges.
+    Paint(b, glm::vec3(1.f), 1.f);
+    b.Box({0, 0.01f, 0}, {1.f, 0.02f, 1.f});
+    Paint(b, glm::vec3(0.9f), 1.f);
+    b.Box({0, 0.012f, 0}, {0.6f, 0.02f, 0.92f});
+}
+
+void Bush(MeshBuilder& b) {
+    Paint(b, {0.3f, 0.6f, 0.3f}, 1.f);
+    b.Ball(M({0, 0.45f, 0}, {0.7f, 0.5f, 0.7f}), 2, 6);
+    Paint(b, {0.36f, 0.68f, 0.34f}, 1.f);
+    b.Ball(M({0.45f, 0.35f, 0.2f}, {0.45f, 0.38f, 0.45f}), 2, 6);
+    Paint(b, {0.95f, 0.55f, 0.7f}, 0.f);  // a few flowers
+    for (glm::vec3 p : {glm::vec3(0.2f, 0.9f, 0.3f), glm::vec3(-0.35f, 0.75f, 0.25f), glm::vec3(0.6f, 0.7f, -0.1f)})
+        b.Box(p, glm::vec3(0.12f));
+}
+
 void Tree(MeshBuilder& b) {
     Paint(b, {0.45f, 0.3f, 0.18f}, 0.f);
     b.Prism(M({0, 0, 0}, {0.2f, 1.f, 0.2f}), 6);
@@ -157,7 +223,7 @@ void Crate(MeshBuilder& b) {
 // --- dinosaurs: each faces +Z, feet at y = 0, with its own outline ------------
 
 void Raptor(MeshBuilder& b) {  // small, fast biped: slim, long stiff tail
-    Paint(b, Hex(0xD55E00), 1.f);
+    Paint(b, Hex(0xE0782A), 1.f);
     b.Box(M({0, 0.9f, 0}, {0.42f, 0.42f, 0.9f}, -8));
     b.Box(M({0, 1.2f, 0.45f}, {0.18f, 0.45f, 0.18f}, 30));
     b.Box({0, 1.45f, 0.68f}, {0.24f, 0.24f, 0.5f});
@@ -174,7 +240,7 @@ void Raptor(MeshBuilder& b) {  // small, fast biped: slim, long stiff tail
 }
 
 void Sauropod(MeshBuilder& b) {  // long neck and long tail
-    Paint(b, Hex(0x56B4E9), 1.f);
+    Paint(b, Hex(0x7AAAD8), 1.f);
     b.Ball(M({0, 2.2f, 0}, {1.1f, 0.9f, 1.8f}), 3, 7);
     for (float x : {-0.6f, 0.6f})
         for (float z : {-0.9f, 0.9f}) b.Prism(M({x, 0, z}, {0.3f, 1.8f, 0.3f}), 6);
@@ -185,7 +251,7 @@ void Sauropod(MeshBuilder& b) {  // long neck and long tail
 }
 
 void Duckbill(MeshBuilder& b) {  // crested head and a flat bill
-    Paint(b, Hex(0xF0E442), 1.f);
+    Paint(b, Hex(0xEBCB4E), 1.f);
     b.Ball(M({0, 1.7f, 0}, {0.7f, 0.75f, 1.3f}, -10), 3, 7);
     for (float x : {-0.38f, 0.38f}) {
         b.Box(M({x, 1.1f, -0.2f}, {0.32f, 1.1f, 0.5f}, -10));
@@ -204,7 +270,7 @@ void Duckbill(MeshBuilder& b) {  // crested head and a flat bill
 }
 
 void Stegosaur(MeshBuilder& b) {  // plates along the back, spiked tail
-    Paint(b, Hex(0x009E73), 1.f);
+    Paint(b, Hex(0x4DA85C), 1.f);
     b.Ball(M({0, 1.3f, 0}, {0.8f, 0.75f, 1.5f}), 3, 7);
     for (float x : {-0.45f, 0.45f}) {
         b.Prism(M({x, 0, -0.7f}, {0.22f, 1.1f, 0.22f}), 6);
@@ -230,7 +296,7 @@ void Stegosaur(MeshBuilder& b) {  // plates along the back, spiked tail
 }
 
 void Tyrant(MeshBuilder& b) {  // large biped, huge head, tiny arms
-    Paint(b, Hex(0xCC79A7), 1.f);
+    Paint(b, Hex(0xB0503C), 1.f);
     b.Ball(M({0, 2.6f, 0}, {0.9f, 1.0f, 1.6f}, -15), 3, 7);
     for (float x : {-0.55f, 0.55f}) {
         b.Ball(M({x, 2.0f, -0.2f}, {0.35f, 0.8f, 0.55f}), 2, 6);
@@ -248,7 +314,7 @@ void Tyrant(MeshBuilder& b) {  // large biped, huge head, tiny arms
 }
 
 void Threehorn(MeshBuilder& b) {  // three horns and a wide frill
-    Paint(b, Hex(0x0072B2), 1.f);
+    Paint(b, Hex(0x8E6CC8), 1.f);
     b.Ball(M({0, 1.3f, -0.2f}, {0.95f, 0.85f, 1.6f}), 3, 7);
     for (float x : {-0.55f, 0.55f})
         for (float z : {-0.85f, 0.75f}) b.Prism(M({x, 0, z}, {0.25f, 1.0f, 0.25f}), 6);
@@ -342,8 +408,8 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
 
 const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
-                                                   "pen", "tree", "rock", "raptor", "sauropod", "duckbill",
-                                                   "stegosaur", "tyrant", "threehorn"};
+                                                   "pen", "pen_fence", "path", "bush", "tree", "rock", "raptor",
+                                                   "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"};
     return names;
 }
 
@@ -361,6 +427,7 @@ MeshData BuildMesh(std::string_view name) {
         {"ground", Ground, 0, false},    {"fence", Fence, 0, false},      {"pad", Pad, 0, false},
         {"truck", Truck, 1.7f, true},    {"wheel", Wheel, 0, false},      {"coin", Coin, 0.35f, true},
         {"pen", Pen, 0, false},          {"tree", Tree, 1.3f, true},      {"rock", Rock, 1.0f, true},
+        {"pen_fence", PenFence, 0, false}, {"path", Path, 0, false},     {"bush", Bush, 0.8f, true},
         {"raptor", Raptor, 0.8f, true},  {"sauropod", Sauropod, 2.2f, true}, {"duckbill", Duckbill, 1.3f, true},
         {"stegosaur", Stegosaur, 1.4f, true}, {"tyrant", Tyrant, 1.8f, true}, {"threehorn", Threehorn, 1.4f, true},
     };

@@ -305,7 +305,8 @@ struct Renderer::Impl {
     }
 
     void World(const Camera& cam, const Scene& scene) {
-        CollectScene(scene, cam, library, frame);
+        const Runtime* rt = Runtime::Current();
+        CollectScene(scene, cam, library, frame, rt ? float(TicksToSeconds(rt->ticks())) : 0.f);
         glm::mat4 vp = cam.viewProjectionMatrix();
         glm::vec3 eye = cam.gameObject()->position();
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/physics_components.h"
@@ -76,7 +77,42 @@ void AddLine(const LineRenderer& lr, const GameObject& o, glm::vec3 eye, std::ve
     }
 }
 
+constexpr float kTwoPi = 6.2831853f;
+
+glm::mat4 Rot(float deg, glm::vec3 axis) { return glm::rotate(glm::mat4(1.f), glm::radians(deg), axis); }
+glm::mat4 Move(glm::vec3 by) { return glm::translate(glm::mat4(1.f), by); }
+// Rotation about a horizontal axis through `pivot`.
+glm::mat4 RotAbout(glm::vec3 pivot, float deg, glm::vec3 axis) { return Move(pivot) * Rot(deg, axis) * Move(-pivot); }
+
+bool IsCreature(std::string_view mesh) {
+    for (std::string_view m : {"raptor", "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"})
+        if (mesh == m) return true;
+    return false;
+}
+
 }  // namespace
+
+glm::mat4 PoseMatrix(std::string_view state, float phase) {
+    const glm::vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+    const float a = kTwoPi * phase;
+    if (state == "Walk")  // a stride: bob twice a cycle, roll from foot to foot
+        return Move({0.f, 0.07f * std::abs(std::sin(a)), 0.f}) * Rot(3.5f * std::sin(a), Z) * Rot(3.f * std::cos(a), Y);
+    if (state == "Idle")  // breathing
+        return glm::scale(glm::mat4(1.f), {1.f, 1.f + 0.025f * std::sin(a), 1.f});
+    if (state == "Roar")  // rears up on the hind legs, head thrown back, shaking
+        return RotAbout({0, 0, -0.6f}, -16.f - 3.f * std::sin(a * 4.f), X);
+    if (state == "Scratch")  // head down to the ground, rocking from side to side
+        return RotAbout({0, 0, -0.4f}, 12.f, X) * Rot(9.f * std::sin(a * 2.f), Y);
+    if (state == "Hearing")  // head cocked
+        return Rot(10.f, Z) * RotAbout({0, 0, 0}, -5.f, X);
+    if (state == "Knocking")  // head butts
+        return RotAbout({0, 0, -0.4f}, 14.f * std::abs(std::sin(a * 2.f)), X);
+    if (state == "Attack") {  // a lunge with the jaws down, once
+        const float k = std::sin(kTwoPi * 0.5f * std::clamp(phase, 0.f, 1.f));
+        return Move({0.f, 0.f, 0.6f * k}) * RotAbout({0, 0, -0.4f}, 14.f * k, X);
+    }
+    return glm::mat4(1.f);
+}
 
 MeshLibrary::MeshLibrary() {
     for (const std::string& name : KnownMeshNames()) {
@@ -120,7 +156,21 @@ void FrameDraw::Clear() {
     texts.clear();
 }
 
-void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out) {
+void AddRing(glm::vec3 center, glm::vec3 right, glm::vec3 up, float radius, float inner, float fill, glm::vec4 color,
+             std::vector<LineVertex>& out) {
+    fill = std::clamp(fill, 0.f, 1.f);
+    if (fill <= 0.f || radius <= 0.f || color.w <= 0.f) return;
+    const int n = std::max(1, int(std::ceil(40.f * fill)));
+    auto at = [&](float a, float r) { return center + (right * std::sin(a) + up * std::cos(a)) * r; };
+    for (int i = 0; i < n; ++i) {
+        const float a0 = kTwoPi * fill * float(i) / float(n), a1 = kTwoPi * fill * float(i + 1) / float(n);
+        const LineVertex q[4] = {{at(a0, radius * inner), color}, {at(a0, radius), color}, {at(a1, radius), color},
+                                 {at(a1, radius * inner), color}};
+        for (int k : {0, 1, 2, 0, 2, 3}) out.push_back(q[k]);
+    }
+}
+
+void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out, float seconds) {
     out.Clear();
     glm::vec3 eye = camera.gameObject()->position();
     scene.ForEach([&](GameObject* o) {
@@ -137,7 +187,20 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                     AddFitted(*o, *mr, id, transparent, out);
                     continue;
                 }
-                out.items.push_back({id, transparent, {WorldMatrix(*o), color}});
+                glm::mat4 world = WorldMatrix(*o);
+                if (IsCreature(mr->mesh)) {
+                    if (const Animator* anim = o->GetComponentInParent<Animator>())
+                        world *= PoseMatrix(anim->CurrentStateName(0), anim->CurrentNormalizedTime(0));
+                    else  // a delivered one standing in its pen
+                        world *= PoseMatrix("Idle", seconds * 0.8f + o->position().x * 0.37f);
+                } else if (mr->mesh == "coin") {
+                    // Coins spin and catch the light now and then.
+                    const float ph = seconds * 2.5f + (o->position().x + o->position().z) * 0.7f;
+                    world *= Rot(std::fmod(ph, 1.f) * 360.f, {0, 1, 0});
+                    const float flash = std::pow(std::max(0.f, std::sin(ph * 2.1f)), 12.f);
+                    color = glm::vec4(glm::vec3(color) * (1.f + 0.8f * flash), color.w);
+                }
+                out.items.push_back({id, transparent, {world, color}});
                 const MeshData& md = meshes.Get(id);
                 if (md.castsShadow) {
                     glm::vec3 p = o->position(), s = o->lossyScale();
@@ -151,6 +214,19 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                 AddLine(*lr, *o, eye, out.lines);
             } else if (auto* t = dynamic_cast<Text*>(c)) {
                 if (!t->text.empty() && IsWorldText(*o, *t)) out.texts.push_back({o->position(), t});
+            } else if (auto* img = dynamic_cast<Image*>(c)) {
+                // Pictures on a canvas in the world (the catch ring): round ones as rings in its plane.
+                const Canvas* canvas = o->GetComponentInParent<Canvas>();
+                if (!canvas || canvas->renderMode != CanvasRenderMode::WorldSpace) continue;
+                const GameObject* co = canvas->gameObject();
+                const RectTransform* rect = co->GetComponent<RectTransform>();
+                const float size = (rect ? std::max(rect->sizeDelta.x, rect->sizeDelta.y) : 1.f) * co->lossyScale().x;
+                const bool filled = img->fillMethod == FillMethod::Radial360;
+                const float fill = filled ? img->fillAmount : 1.f;
+                const float r = size * 0.5f * (filled ? 1.f : 1.08f);
+                // A dark edge first, so the ring reads on grass and on sand alike.
+                if (!filled) AddRing(o->position(), co->right(), co->up(), r, 0.62f, 1.f, img->color, out.lines);
+                else AddRing(o->position(), co->right(), co->up(), r * 0.97f, 0.7f, fill, img->color, out.lines);
             }
         }
     });

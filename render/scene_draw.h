@@ -89,8 +89,20 @@ struct FrameDraw {
     void Clear();
 };
 
-// Everything active and visible in the scene, seen from `camera`.
-void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out);
+// Everything active and visible in the scene, seen from `camera`, at game
+// time `seconds` (the idle sway of models without an animator, coin spin).
+void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out, float seconds = 0.f);
+
+// How a model under an animator moves in the animator's current state (walk,
+// idle, roar, scratch, bite...), in model space; identity for a state it
+// does not know. `phase` is the state's normalised time.
+glm::mat4 PoseMatrix(std::string_view state, float phase);
+
+// A round picture in the plane of `right` and `up` around `center`: a ring of
+// radius `radius` (its inner edge at `inner` of it), filled clockwise from
+// the top up to `fill`, as blended triangles.
+void AddRing(glm::vec3 center, glm::vec3 right, glm::vec3 up, float radius, float inner, float fill, glm::vec4 color,
+             std::vector<LineVertex>& out);
 
 // The particles of a playing system at its current time, laid out from its own seed.
 void EmitParticles(const ParticleSystem& system, glm::vec3 origin, std::vector<QuadInstance>& out);

@@ -10,6 +10,7 @@ namespace pd::render {
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
+constexpr float kHudBand = 0.1f;  // the top of the screen belongs to the HUD
 
 const Canvas* RootCanvasOf(const GameObject* o) {
     const Canvas* found = nullptr;
@@ -42,7 +43,9 @@ struct Walk {
             default:
                 break;
         }
-        if (round) {
+        if (IsCoinPicture(img.picture)) {
+            DrawCoin(out, r, img.color);
+        } else if (round) {
             out.Ellipse(r, img.color);
         } else {
             out.Rect(r, img.color);
@@ -122,6 +125,27 @@ void UIMesh::Frame(const UIRect& r, float t, glm::vec4 c) {
     Rect({{r.max().x - t, r.min.y + t}, {t, r.size.y - 2 * t}}, c);
 }
 
+bool IsCoinPicture(std::string_view p) { return p.find("coin") != std::string_view::npos; }
+
+void DrawCoin(UIMesh& out, const UIRect& r, glm::vec4 tint) {
+    // A gold coin seen face on: dark rim, face, a raised inner disc with a
+    // shine and a slot-like mark in the middle. The image colour tints it.
+    const float s = std::min(r.size.x, r.size.y);
+    const glm::vec2 c = r.center();
+    auto disc = [&](float k, glm::vec2 off, glm::vec3 rgb) {
+        const float d = s * k;
+        out.Ellipse({c + off - glm::vec2(d * 0.5f), glm::vec2(d)}, glm::vec4(rgb, 1.f) * tint);
+    };
+    disc(1.f, {0.f, s * 0.04f}, {0.55f, 0.33f, 0.05f});  // the edge below, for thickness
+    disc(1.f, {0.f, 0.f}, {0.85f, 0.55f, 0.08f});
+    disc(0.84f, {0.f, 0.f}, {1.f, 0.8f, 0.2f});
+    disc(0.62f, {0.f, 0.f}, {0.93f, 0.66f, 0.12f});
+    disc(0.56f, {0.f, 0.f}, {1.f, 0.84f, 0.3f});
+    disc(0.2f, {-s * 0.2f, -s * 0.2f}, {1.f, 0.97f, 0.8f});  // shine
+    out.Rect({c - glm::vec2(s * 0.05f, s * 0.17f), {s * 0.1f, s * 0.34f}},
+             glm::vec4(0.78f, 0.48f, 0.05f, 1.f) * tint);
+}
+
 bool IsRoundPicture(std::string_view p) {
     for (std::string_view key : {"circle", "round", "knob", "joystick", "dot", "disc"})
         if (p.find(key) != std::string_view::npos) return true;
@@ -162,18 +186,40 @@ std::optional<ProjectedText> ProjectWorldText(const Camera& camera, glm::vec3 wo
     return ProjectedText{{s.x, s.y}, worldHeight * pixelsPerUnit};
 }
 
+std::optional<UIRect> PlaceLabel(const Camera& camera, glm::vec3 world, float fontSize, float textWidthPerPixel,
+                                 glm::vec2 screen) {
+    auto p = ProjectWorldText(camera, world, fontSize);
+    if (!p) return std::nullopt;
+    // Never smaller than a phone can read, and kept whole on the screen: a
+    // label of something at the edge slides in rather than being cut.
+    const float size = std::max(p->size, MinTextPixels(screen));
+    const float pad = size * 0.35f;
+    const glm::vec2 half{textWidthPerPixel * size * 0.5f + pad, size * 0.5f + pad * 0.5f};
+    // Above the top band (the HUD's) or below the screen: not shown.
+    if (p->position.y - half.y < screen.y * kHudBand || p->position.y + half.y > screen.y) return std::nullopt;
+    // Off to the side: not shown; cut by the edge: slid in whole.
+    if (p->position.x < 0.f || p->position.x > screen.x) return std::nullopt;
+    glm::vec2 c = p->position;
+    c.x = half.x * 2.f >= screen.x ? screen.x * 0.5f : std::clamp(c.x, half.x, screen.x - half.x);
+    return UIRect{c - half, half * 2.f};
+}
+
+float MinTextPixels(glm::vec2 screen) { return 0.0225f * std::min(screen.y, screen.x * 2.f); }
+
 void BuildUI(const Scene& scene, const UISystem* ui, const Camera* camera, const Font* font,
              const std::vector<WorldText>& worldTexts, glm::vec2 screen, UIMesh& out) {
     if (font && font->loaded() && camera)
         for (const WorldText& wt : worldTexts) {
-            auto p = ProjectWorldText(*camera, wt.position, wt.text->fontSize);
-            if (!p || p->size < 4.f) continue;
-            UIRect box{p->position - glm::vec2(0.f, p->size * 0.5f), {0.f, p->size}};
-            glm::vec4 shade{0.f, 0.f, 0.f, wt.text->color.w * 0.6f};
-            float off = std::max(1.f, p->size * 0.06f);
-            DrawText(out, *font, wt.text->text, {box.min + glm::vec2(off), box.size}, TextAlign::MiddleCenter, p->size,
-                     shade, false);
-            DrawText(out, *font, wt.text->text, box, TextAlign::MiddleCenter, p->size, wt.text->color, false);
+            const FontMetrics& m = font->metrics();
+            std::vector<TextLine> lines = LayoutText(m, wt.text->text, 1.f, 0.f);
+            float width = 0.f;
+            for (const TextLine& l : lines) width = std::max(width, l.width);
+            auto box = PlaceLabel(*camera, wt.position, wt.text->fontSize, width, screen);
+            if (!box) continue;
+            const float size = box->size.y / (1.f + 0.35f);
+            // A dark chip behind the letters, like a sign board.
+            out.Rect(*box, {0.08f, 0.1f, 0.12f, 0.55f * wt.text->color.w});
+            DrawText(out, *font, wt.text->text, *box, TextAlign::MiddleCenter, size, wt.text->color, false);
         }
     if (!ui) return;
     std::vector<const Canvas*> canvases;

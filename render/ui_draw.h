@@ -55,6 +55,18 @@ std::optional<ProjectedText> ProjectWorldText(const Camera& camera, glm::vec3 wo
 
 // Whether an image's picture is drawn round (joystick parts, knobs, dots).
 bool IsRoundPicture(std::string_view picture);
+// Pictures of coins are drawn as a gold coin.
+bool IsCoinPicture(std::string_view picture);
+void DrawCoin(UIMesh& out, const UIRect& r, glm::vec4 tint);
+
+// The smallest text that reads on a phone at arm's length on this screen, in
+// pixels: 14 CSS pixels on a 360 x 640 page, more on taller ones.
+float MinTextPixels(glm::vec2 screen);
+// The box (pixels) of a label placed in the world whose text is
+// `textWidthPerPixel` times its size wide: at least MinTextPixels tall and
+// moved to lie whole on the screen; none when behind the camera or far off.
+std::optional<UIRect> PlaceLabel(const Camera& camera, glm::vec3 world, float fontSize, float textWidthPerPixel,
+                                 glm::vec2 screen);
 
 // World texts first, then every screen-space canvas by sort order (none without a UI system).
 void BuildUI(const Scene& scene, const UISystem* ui, const Camera* camera, const Font* font,

@@ -27,7 +27,7 @@ glm::vec3 CoinFountain::Near(const GameObject* o) {
 
 bool CoinFountain::Throw() {
     ResourceManager* cash = ResourceManager::_instance.get();
-    CoinAnim* coin = cash ? cash->GetAvailableCoinFromPool() : nullptr;
+    CoinAnim* coin = cash ? cash->GetAvailableCoinFromPool().get() : nullptr;
     if (!coin) return false;
     GameObject* go = coin->gameObject();
     go->SetPosition(Near(from.get()));

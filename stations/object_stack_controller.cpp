@@ -5,7 +5,6 @@
 
 #include "platform/log.h"
 #include "platform/types.h"
-#include "staff/staff_controller.h"  // the registration reads the referenced type
 #include "stations/object_stack_show.h"
 
 namespace pd {
@@ -39,6 +38,21 @@ bool VisitorRoutineMap::Contains(const GameObject* visitor) const { return map_.
 RoutineHandle VisitorRoutineMap::Find(const GameObject* visitor) const {
     auto it = map_.find(Key(visitor));
     return it == map_.end() ? RoutineHandle{} : it->second;
+}
+
+// ---------------------------------------------------------------- signals
+
+Signal<ObjectStackController&>& ObjectStackController::CatchLanded() {
+    static Signal<ObjectStackController&> signal;
+    return signal;
+}
+Signal<ObjectStackController&>& ObjectStackController::PlacedInPen() {
+    static Signal<ObjectStackController&> signal;
+    return signal;
+}
+Signal<ObjectStackController&>& ObjectStackController::ItemForStaff() {
+    static Signal<ObjectStackController&> signal;
+    return signal;
 }
 
 // ---------------------------------------------------------------- scene start and the pile

@@ -13,11 +13,13 @@
 #include <glm/vec3.hpp>
 
 #include "core/game_types.h"
+#include "core/later_types.h"
 #include "core/required_items.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/physics_components.h"
 #include "platform/routine.h"
+#include "platform/signal.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "production/building_data.h"
@@ -27,7 +29,6 @@ namespace pd {
 
 class LevelManager;
 class PlayerStackController;
-class StaffController;
 
 // One timed routine per visitor. Storing a new one for a visitor stops the
 // routine already running for it, so a visitor that has left is never served
@@ -58,7 +59,7 @@ public:
     RequiredItems ObjectToModify;            // the pile: kind, count (-1 empty), capacity, slot objects
     bool pickupRunning = false;              // a catch ring is running here
     VisitorRoutineMap runningCoroutines;     // visitor -> pick or drop routine
-    Ref<StaffController> pickupStaffController;
+    ForwardRef<StaffController> pickupStaffController;
     bool inPickUpRange = false;
     bool isPickUpPlayer = false;
     bool isPickUpStaff = false;
@@ -107,6 +108,15 @@ public:
 
     // The lasso list as the drawer refers to it.
     LassoPointsRef PointsRef() { return LassoPointsRef(this, &points); }
+
+    // For the later folders (tours, staff); a routine a handler starts is
+    // started on the station it is handed, which owns it.
+    // A catch landed on its visitor (before the station's object goes).
+    static Signal<ObjectStackController&>& CatchLanded();
+    // A carried item was placed into this pen (before it is shown and paid).
+    static Signal<ObjectStackController&>& PlacedInPen();
+    // An item arrived while a staff worker stands in the pick zone.
+    static Signal<ObjectStackController&>& ItemForStaff();
 
 private:
     Routine PickRoutine(Ref<PlayerStackController> inventory);

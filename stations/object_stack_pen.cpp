@@ -5,7 +5,6 @@
 
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
-#include "core/save_keys.h"
 #include "flow/design_events.h"
 #include "flow/service_startup.h"
 #include "platform/haptics.h"
@@ -13,7 +12,6 @@
 #include "player/stacking.h"
 #include "stations/object_stack_show.h"
 #include "stations/track_drop.h"
-#include "tutorial/tut_manager.h"
 
 namespace pd {
 
@@ -102,11 +100,8 @@ void ObjectStackController::Place(PlayerStackController& inventory, ItemTypes ki
         if (Stacking* stack = inventory.stack.get()) marker->SetPosition(stack->GetPosition());
         marker->SetActive(true);
     }
-    if (LevelManager* lm = LevelManager::instance.get()) {
-        CountDropForHelicopter(*lm);
-        if (lm->GetInt(keys::kIntroTutorial2) == 1 && lm->GetInt(keys::kIntroTutorial1) == 1)
-            if (TutManager* tut = TutManager::instance.get()) StartCoroutine(tut->InitialTutorial3());
-    }
+    if (LevelManager* lm = LevelManager::instance.get()) CountDropForHelicopter(*lm);
+    PlacedInPen().Raise(*this);
     haptics::Medium();
     GAEventManager::Send(events::ObjectDroped(gameObject()->name()));
     Show(model, true);

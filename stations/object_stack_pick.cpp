@@ -2,23 +2,30 @@
 // catch itself (the dinosaur shrinks, jumps onto the truck and is gone).
 #include "stations/object_stack_controller.h"
 
-#include "core/level_manager.h"
-#include "core/save_keys.h"
+#include "dinos/object_to_spawn.h"
 #include "dinos/zombie_ai_controller.h"
 #include "flow/design_events.h"
 #include "flow/service_startup.h"
 #include "platform/haptics.h"
-#include "platform/log.h"
 #include "platform/navigation_components.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
-#include "staff/staff_controller.h"
 #include "stations/object_stack_show.h"
-#include "tutorial/tut_manager.h"
 
 namespace pd {
 
 using stack_show::Show;
+
+namespace {
+
+// A dinosaur's catching time is its station's.
+const bool kCatchTime = (CatchTimeLowered().Connect([](GameObject* dino, float by) {
+                             if (auto* station = dino->GetComponentInChildren<ObjectStackController>(true))
+                                 station->itemMoveTime = std::max(0.f, station->itemMoveTime - by);  // no negative catch
+                         }),
+                         true);
+
+}  // namespace
 
 void ObjectStackController::OnPlayerEnter(GameObject* visitor) {
     // The truck's catching range is a volume under the truck: it counts as the truck.
@@ -118,8 +125,7 @@ void ObjectStackController::LandCatch(Ref<PlayerStackController> inventory) {
         ObjectToModify.RemoveObject();
         if (Collider* c = ObjCollider.get()) c->SetEnabled(false);
     }
-    if (LevelManager* lm = LevelManager::instance.get(); lm && lm->GetInt(keys::kIntroTutorial2) != 1)
-        if (TutManager* tut = TutManager::instance.get()) StartCoroutine(tut->InitialTutorial2());
+    CatchLanded().Raise(*this);
     if (LineRendererController* lasso = LineRendererController::instance.get()) lasso->points.clear();
     // The tour started above is owned here and ends with the station.
     if (!isTutorial) Destroy(gameObject());
@@ -165,11 +171,7 @@ void ObjectStackController::OnObjectAdd() {
             }
         }
     }
-    if (isPickUpStaff && ObjectToModify.currentStackCount >= 0)
-        if (StaffController* staff = pickupStaffController.get(); staff && staff->GetRemainingOrder() > 0) {
-            log::Error("Trigger Entered And Ready To pick");
-            OnPlayerEnter(staff->gameObject());
-        }
+    if (isPickUpStaff && ObjectToModify.currentStackCount >= 0) ItemForStaff().Raise(*this);
 }
 
 }  // namespace pd

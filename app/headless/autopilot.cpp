@@ -72,17 +72,21 @@ void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
 }
 
 void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
-    auto stick = std::make_shared<Ref<Joystick>>();
-    rt.AddFrameHook([&rt, &recorder, stick] {
-        Joystick* j = stick->get();
+    struct Seen {
+        Ref<Joystick> stick;
+        SceneJoysticks all;
+    };
+    auto seen = std::make_shared<Seen>();
+    rt.AddFrameHook([&rt, &recorder, seen] {
+        Joystick* j = seen->stick.get();
         if (!j || !j->gameObject()->activeInHierarchy()) {
-            *stick = {};
-            if (Scene* sc = rt.activeScene())
-                sc->ForEach([&](GameObject* o) {
-                    if (!*stick && o->activeInHierarchy())
-                        if (Joystick* found = o->GetComponent<Joystick>()) *stick = found;
-                });
-            j = stick->get();
+            j = nullptr;
+            for (const Ref<Joystick>& s : seen->all.Get(rt))
+                if (s->gameObject()->activeInHierarchy()) {
+                    j = s.get();
+                    break;
+                }
+            seen->stick = j;
         }
         // No stick on screen (a menu, a load): the stick is at rest.
         recorder.Stick(TicksToSeconds(rt.ticks()), j ? j->Direction() : glm::vec2(0.f));

@@ -68,7 +68,7 @@ public:
 
 private:
     bot::Bot bot_;
-    std::vector<Joystick*> sticks_;  // kept, so a frame allocates nothing for it
+    SceneJoysticks sticks_;
     bool attached_ = false;
     bool driving_ = true;
     bool letGo_ = false;

@@ -180,10 +180,23 @@ void ApplyOpeningScreen(const InputScript& script) {
     }
 }
 
-void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, std::vector<Joystick*>& scratch) {
-    scratch.clear();
-    if (Scene* s = rt.activeScene()) s->ForEach([&](GameObject* o) { o->GetComponents(scratch); });
-    for (Joystick* j : scratch) j->SetOverride(stick);
+const std::vector<Ref<Joystick>>& SceneJoysticks::Get(Runtime& rt) {
+    const Scene* s = rt.activeScene();
+    GameObject* first = s && !s->roots().empty() ? s->roots().front() : nullptr;
+    bool same = s == scene_ && anchor_.get() == first && (!s || s->ObjectCount() == objects_);
+    for (size_t i = 0; same && i < sticks_.size(); ++i) same = bool(sticks_[i]);
+    if (same) return sticks_;
+    scene_ = s;
+    anchor_ = first;
+    objects_ = s ? s->ObjectCount() : 0;
+    scratch_.clear();
+    if (s) s->ForEach([&](GameObject* o) { o->GetComponents(scratch_); });
+    sticks_.assign(scratch_.begin(), scratch_.end());
+    return sticks_;
+}
+
+void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, SceneJoysticks& sticks) {
+    for (const Ref<Joystick>& j : sticks.Get(rt)) j->SetOverride(stick);
 }
 
 void ScriptPlayer::Apply(Runtime& rt) {

@@ -17,9 +17,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/object.h"
+
 namespace pd {
 class Joystick;
 class Runtime;
+class Scene;
 }  // namespace pd
 
 namespace pd::app {
@@ -54,9 +57,24 @@ void ApplyScreen(const ScriptEntry& e);
 // The screen entries at t = 0, which held before the level loaded.
 void ApplyOpeningScreen(const InputScript& script);
 
+// The scene's joysticks, found by one walk of the scene and kept by
+// reference; walked again only when the scene changes (another scene, or
+// objects made or destroyed), so a frame costs a few lookups.
+class SceneJoysticks {
+public:
+    const std::vector<Ref<Joystick>>& Get(Runtime& rt);
+
+private:
+    const Scene* scene_ = nullptr;
+    Ref<GameObject> anchor_;  // the scene's first root: none once that scene is gone
+    size_t objects_ = 0;
+    std::vector<Ref<Joystick>> sticks_;
+    std::vector<Joystick*> scratch_;
+};
+
 // Every joystick in the scene reports exactly `stick` (none: back to its
-// pointer and keys). `scratch` is reused between calls.
-void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, std::vector<Joystick*>& scratch);
+// pointer and keys).
+void OverrideJoysticks(Runtime& rt, std::optional<glm::vec2> stick, SceneJoysticks& sticks);
 
 // Feeds a script into the runtime's input, frame by frame.
 class ScriptPlayer {
@@ -69,7 +87,7 @@ private:
     size_t next_ = 0;
     std::optional<glm::vec2> stick_;    // held until the next stick entry, across reloads
     std::vector<std::string> release_;  // keys to let go of next frame
-    std::vector<Joystick*> sticks_;
+    SceneJoysticks sticks_;
 };
 
 }  // namespace pd::app

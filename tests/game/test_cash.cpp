@@ -29,7 +29,7 @@ public:
     std::vector<int> started;
 
 protected:
-    Routine CashTour(TutManager&, int n) override { return LongTour(n); }
+    Routine CashTour(int n) override { return LongTour(n); }
 
 private:
     Routine LongTour(int n) {
@@ -293,7 +293,7 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
 
 TEST_F(CashTest, OnlyTheCoinCollectorPicksUpACoin) {
     ResourceManager* cash = MakeCash(1);
-    CoinAnim* coin = cash->GetAvailableCoinFromPool();
+    CoinAnim* coin = cash->GetAvailableCoinFromPool().get();
     ASSERT_NE(coin, nullptr);
     for (const char* tag : {"Player", "Staff", "Untagged", "Zombie"}) {
         GameObject* other = rt->CreateObject("other");
@@ -317,7 +317,7 @@ TEST_F(CashTest, PadCoinFliesInWithoutPaying) {
     rt->Frame();
     GameObject* pad = rt->CreateObject("Pad");
     pad->SetPosition({10, 0, 0});
-    CoinAnim* coin = cash->GetAvailableCoinFromPool();
+    CoinAnim* coin = cash->GetAvailableCoinFromPool().get();
     coin->SetTargetToUnlock(pad);  // no camera here: it starts where it lies
     EXPECT_TRUE(coin->gameObject()->activeSelf());
     EXPECT_FALSE(coin->canGiveCash);

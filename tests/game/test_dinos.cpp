@@ -457,6 +457,22 @@ TEST_F(ChaseTest, TwoTruckVolumesInTheBiteTakeTwoBitesAndOthersNone) {
     EXPECT_EQ(truck->currentHealth, 86);
 }
 
+TEST_F(ChaseTest, TheTruckItChasesIsTheTruckItBites) {
+    Build();
+    // The fader holding another truck, or no fader at all, changes nothing.
+    PlayerController* decoy = rt->CreateObject("Decoy")->AddComponent<PlayerController>();
+    decoy->currentHealth = 100;
+    FadeScene::instance->player = decoy;
+    Place(1);
+    EXPECT_EQ(truck->currentHealth, 93);
+    EXPECT_EQ(decoy->currentHealth, 100);
+    Destroy(FadeScene::instance->gameObject());
+    Place(40);
+    Seconds(2.5f);
+    Place(1);
+    EXPECT_EQ(truck->currentHealth, 86);
+}
+
 // ---------------------------------------------------------------- tutorial creature
 
 class TutorialCreatureTest : public DinoTest {

@@ -16,6 +16,7 @@
 #include "player/player_data.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "staff/staff_controller.h"
 #include "tests/game/game_world.h"
 
 namespace pd {
@@ -206,6 +207,40 @@ TEST_F(StackTest, LoadsBeyondTheSlotsAreCarriedButNotShownAndCountersStayAtZero)
     EXPECT_EQ(stacking->stackNo, 0);
     EXPECT_EQ(Shown(stacking->armSlots), "..");
     EXPECT_EQ(stacking->GetPosition(), stacking->slots[0]->item[0].item->position());
+}
+
+TEST_F(StackTest, AStaffWorkersCarryLayersFollowItsStackAndNobodyElses) {
+    Build(10, 2);
+    AnimatorController poses;  // layer 0 and the three carry layers
+    poses.layers.resize(4);
+    for (auto& layer : poses.layers) layer.states.push_back({});
+    GameObject* worker = rt->CreateObject("Worker");
+    auto* anim = worker->AddComponent<Animator>();
+    anim->controller = &poses;
+    auto* staff = worker->AddComponent<StaffController>();
+    staff->anima = anim;
+    auto weights = [&] {
+        return std::vector<float>{anim->GetLayerWeight(1), anim->GetLayerWeight(2), anim->GetLayerWeight(3)};
+    };
+    inv->SetLayerIndexStaff();  // not a staff worker's inventory: nothing changes
+    EXPECT_EQ(weights(), (std::vector<float>{1, 1, 1}));
+
+    inv->staffController = staff;
+    const struct {
+        int front, arm;
+        std::vector<float> weights;
+        const char* said;
+    } cases[] = {{1, 6, {0, 0, 1}, "1st Cond"}, {0, 6, {1, 1, 0}, "2nd Cond"}, {0, 1, {1, 0, 0}, "3rd Cond"},
+                 {0, 0, {0, 0, 0}, "4th Cond"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        LogCapture logs;
+        stacking->frontstackNo = c.front;
+        stacking->armStackNo = c.arm;
+        inv->SetLayerIndexStaff();
+        EXPECT_EQ(weights(), c.weights);
+        EXPECT_TRUE(logs.Contains(c.said));
+    }
 }
 
 // ---------------------------------------------------------------- the truck

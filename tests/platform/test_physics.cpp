@@ -195,7 +195,8 @@ TEST(PhysicsTriggers, ShapeChangeIsRecheckedNextPass) {
 }
 
 // The grid must find exactly what a brute-force check finds, including the
-// ground-sized list and things outside the grid.
+// ground-sized list, things outside the grid, and crowds mixing layers that
+// meet with layers that do not.
 TEST(PhysicsTriggers, GridMatchesBruteForce) {
     WorldConfig cfg;
     cfg.gridMin = {-10.f, -10.f};
@@ -204,15 +205,20 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
     cfg.cellsZ = 10;
     cfg.maxCellsPerCollider = 9;
     World w(cfg);
+    w.SetLayerCollision(1, 1, false);
+    w.SetLayerCollision(2, 3, false);
+    w.SetLayerCollision(0, 3, false);
     pd::Random rng(7);
-    struct Ball { ColliderId id; glm::vec3 p; float r; bool trigger; };
+    struct Ball { ColliderId id; glm::vec3 p; float r; bool trigger; int layer; };
     std::vector<Ball> balls;
     for (int i = 0; i < 300; ++i) {
         Ball b;
         b.p = {rng.Range(-16.f, 16.f), rng.Range(-2.f, 2.f), rng.Range(-16.f, 16.f)};
+        if (i % 4 == 1) b.p = {3.f + rng.Range(-1.f, 1.f), 0.f, 3.f + rng.Range(-1.f, 1.f)};  // a crowd
         b.r = i % 50 == 0 ? rng.Range(3.f, 6.f) : rng.Range(0.2f, 1.5f);
         b.trigger = i % 3 != 0;
-        b.id = AddSphere(w, b.p, b.r, b.trigger);
+        b.layer = (i / 2) % 4;
+        b.id = AddSphere(w, b.p, b.r, b.trigger, b.layer);
         balls.push_back(b);
     }
     for (int round = 0; round < 3; ++round) {
@@ -220,7 +226,7 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
         std::set<std::pair<ColliderId, ColliderId>> expected;
         for (size_t i = 0; i < balls.size(); ++i)
             for (size_t j = i + 1; j < balls.size(); ++j)
-                if ((balls[i].trigger || balls[j].trigger) &&
+                if ((balls[i].trigger || balls[j].trigger) && w.LayersCollide(balls[i].layer, balls[j].layer) &&
                     glm::length(balls[i].p - balls[j].p) < balls[i].r + balls[j].r)
                     expected.insert({std::min(balls[i].id, balls[j].id), std::max(balls[i].id, balls[j].id)});
         if (round == 0) {

@@ -1,11 +1,16 @@
 // The renderer's CPU side: batching, text layout and world-text placement.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/camera.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
 #include "render/font.h"
 #include "render/scene_draw.h"
 #include "render/ui_draw.h"
@@ -106,6 +111,78 @@ TEST(RenderWorldText, ProjectsThroughTheCameraAndShrinksWithDepth) {
 
     EXPECT_FALSE(ProjectWorldText(*cam, {0, 0, -20}, 36.f).has_value());  // behind the camera
     Camera::SetScreenSize(450, 800);
+}
+
+TEST(RenderWorldText, LabelsAreReadableAndStayWholeOnTheScreen) {
+    Camera::SetScreenSize(390, 844);
+    Runtime rt(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+    GameObject* o = rt.CreateObject("Cam");
+    o->SetPosition({0, 0, -10});
+    Camera* cam = o->AddComponent<Camera>();
+    cam->fieldOfView = 60.f;
+    const glm::vec2 screen{390.f, 844.f};
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"in the middle", {0, 0, 0}, true},
+        {"far away, so tiny", {0, 0, 200}, true},
+        {"cut by the left edge", {-2.5f, 0, 0}, true},
+        {"cut by the right edge", {2.5f, 0, 0}, true},
+        {"off to the side", {-9, 0, 0}, false},
+        {"behind the camera", {0, 0, -20}, false},
+        {"under the HUD at the top", {0, 5.4f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        auto box = PlaceLabel(*cam, c.at, 40.f, 5.f, screen);  // a word five times as wide as tall
+        ASSERT_EQ(box.has_value(), c.shown) << c.what;
+        if (!box) continue;
+        EXPECT_GE(box->min.x, 0.f) << c.what;
+        EXPECT_LE(box->max().x, screen.x) << c.what;
+        EXPECT_GE(box->size.y, MinTextPixels(screen)) << c.what;
+    }
+    // 14 CSS pixels at least, on the smallest phone page and at any pixel density.
+    for (float ratio : {1.f, 2.f, 3.f}) EXPECT_GE(MinTextPixels(glm::vec2(360.f, 640.f) * ratio) / ratio, 14.f);
+    Camera::SetScreenSize(450, 800);
+}
+
+// Every text of the park's HUD, at the phone pages the game is played on and
+// in the window, is at least 14 CSS pixels tall.
+TEST(RenderHud, TextsReadOnEveryPhoneScreen) {
+    std::ifstream in(std::string(PADDOCK_SOURCE_DIR) + "/content/levels/park.json");
+    nlohmann::json park = nlohmann::json::parse(in);
+    struct Found {
+        std::string name;
+        float fontSize;
+        glm::vec3 canvas;  // reference width, height, match
+    };
+    std::vector<Found> texts;
+    std::function<void(const nlohmann::json&, const glm::vec3*)> walk = [&](const nlohmann::json& o,
+                                                                              const glm::vec3* on) {
+        glm::vec3 own{0.f};
+        for (const auto& c : o.value("components", nlohmann::json::array())) {
+            if (c["type"] == "Canvas" && c.value("renderMode", "ScreenSpace") != "WorldSpace") {
+                auto r = c["referenceResolution"];
+                own = {r[0].get<float>(), r[1].get<float>(), c.value("matchWidthOrHeight", 0.f)};
+                on = &own;
+            }
+            if (c["type"] == "Text" && on && !c.value("worldSpace", false))
+                texts.push_back({o.value("name", ""), c.value("fontSize", 36.f), *on});
+        }
+        for (const auto& ch : o.value("children", nlohmann::json::array())) walk(ch, on);
+    };
+    for (const auto& o : park["objects"]) walk(o, nullptr);
+    ASSERT_GE(texts.size(), 4u);  // cash, career level, danger sign, info panel
+    const glm::vec2 screens[] = {{360, 640}, {375, 667}, {390, 844}, {412, 915}, {430, 932}, {450, 800}};
+    for (const Found& t : texts) {
+        Canvas canvas;
+        canvas.referenceResolution = {t.canvas.x, t.canvas.y};
+        canvas.matchWidthOrHeight = t.canvas.z;
+        for (glm::vec2 s : screens)
+            EXPECT_GE(t.fontSize * canvas.ScaleFor(s), 14.f) << t.name << " at " << s.x << "x" << s.y;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/desktop/desktop.h"
 #include "app/headless/runner.h"
@@ -93,13 +96,73 @@ TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
     EXPECT_GT(shot.Count(x0, y0, x1, y1, HealthRed), (x1 - x0) * (y1 - y0) / 2);
 }
 
+// The pictures in the README: three moments of a scripted run in the park
+// (the start, a catch running, a delivery paying out), checked for what a
+// player must see rather than pixel by pixel.
+TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
+    struct Moment {
+        const char* what;
+        double seconds;
+    };
+    for (const Moment& m : {Moment{"the start", 1.2}, Moment{"a catch", 4.4}, Moment{"a delivery", 10.4}}) {
+        SCOPED_TRACE(m.what);
+        app::ShotRequest req;
+        req.inputPath = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/showcase.json";
+        req.seedGiven = false;
+        req.seconds = m.seconds;
+        req.width = 390;
+        req.height = 844;
+        glm::vec3 truckOnScreen{-1.f};
+        std::optional<UIRect> amount;
+        app::ShotResult res;
+        bool ok = app::CaptureShot(req, res, [&](Runtime& rt) {
+            GameObject* truck = rt.FindWithTag("Player");
+            if (Camera* cam = Camera::main(); truck && cam) truckOnScreen = cam->WorldToScreenPoint(truck->position());
+            if (GameObject* a = rt.Find("HUD/Cash/Amount")) amount = UISystem::Get().ScreenRect(a);
+        });
+        if (!ok && res.noContext) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "no GL ES 3 context through SDL's offscreen driver: " << res.error;
+            GTEST_SKIP() << "no GL context here: " << res.error;
+        }
+        ASSERT_TRUE(ok) << res.error;
+        EXPECT_LE(res.drawCalls, 30);
+        Shot shot(res);
+        std::set<int> colours;
+        shot.Count(0, 0, res.width, res.height, [&](Rgb c) {
+            colours.insert((c.r << 16) | (c.g << 8) | c.b);
+            return true;
+        });
+        EXPECT_GT(colours.size(), 50u) << "blank or flat";
+        // The camera follows: the truck is in the lower half, whole on the screen.
+        ASSERT_GT(truckOnScreen.z, 0.f);
+        EXPECT_GT(truckOnScreen.x, 40.f);
+        EXPECT_LT(truckOnScreen.x, res.width - 40.f);
+        EXPECT_GT(truckOnScreen.y, res.height * 0.5f);
+        EXPECT_LT(truckOnScreen.y, res.height - 60.f);
+        int tx = int(truckOnScreen.x), ty = int(truckOnScreen.y);
+        EXPECT_GT(shot.Count(tx - 15, ty - 30, tx + 16, ty + 10, TruckPaint), 60);
+        // The balance is written in white beside the coin, inside its own box.
+        ASSERT_TRUE(amount.has_value());
+        const int x0 = int(amount->min.x), y0 = int(amount->min.y), y1 = int(amount->max().y);
+        EXPECT_GT(shot.Count(x0, y0, x0 + 40, y1, [](Rgb c) { return c.r > 220 && c.g > 220 && c.b > 220; }), 15);
+        // The coin left of it is gold, not a white square.
+        EXPECT_GT(shot.Count(x0 - 40, y0, x0, y1, [](Rgb c) { return c.r > 200 && c.g > 140 && c.b < 110; }), 100);
+    }
+}
+
 // The window keeps its own game loop, screen and store: a recording made there
 // (the bot at the wheel, from the start-up scene into the park) must replay
 // exactly in the headless runner.
 TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
-    const std::string file = (std::filesystem::temp_directory_path() / "paddock-window-run.json").string();
+    // Its own save directory: a test must never read or write the player's progress.
+    const auto dir = std::filesystem::temp_directory_path() / ("paddock-window-run-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "run.json").string();
     std::string why;
-    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file}, &why);
+    const std::string save = (dir / "save").string();
+    int rc = app::RunHiddenWindowPlay({"--autoplay", "--seconds", "6", "--record", file, "--save", save}, &why);
     if (rc == app::kNoDisplay) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "no GL context through SDL's offscreen driver: " << why;
@@ -108,7 +171,7 @@ TEST(WindowPlay, ARecordingMadeInTheWindowReplaysHeadless) {
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(app::RunSim({"--input", file, "--seconds", "6", "--verify"}, false), 0)
         << "the headless replay differs from the window's run";
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
