@@ -5,6 +5,7 @@
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "platform/app.h"
+#include "platform/content.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/physics_components.h"
@@ -181,7 +182,7 @@ void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, in
 
 Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
     std::vector<ForwardRef<CoinAnim>> launched;
-    launched.reserve(static_cast<size_t>(std::max(count, 0)));
+    launched.reserve(std::min(static_cast<size_t>(std::max(count, 0)), coinStack.size()));  // no more than the pool
     for (int i = 0; i < count; ++i) {
         const ForwardRef<CoinAnim> coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
@@ -230,5 +231,6 @@ PD_COMPONENT(ResourceManager, Behaviour) {
     t.Op("CareerLevelCheck", &ResourceManager::CareerLevelCheck);
     t.Op("SpawnCoins", &ResourceManager::SpawnCoins);
 }
+PD_COUNT_LIMIT(ResourceManager, initialPool, 10000);
 
 }  // namespace pd

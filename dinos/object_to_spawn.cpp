@@ -7,6 +7,7 @@
 #include "core/save_keys.h"
 #include "dinos/spawn_manager.h"
 #include "dinos/zombie_ai_controller.h"
+#include "platform/content.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
@@ -168,5 +169,6 @@ PD_COMPONENT(ObjectToSpawn, Behaviour) {
     t.RoutineOp("SpawnLoop", &ObjectToSpawn::SpawnLoop);
     t.RoutineOp("StartSpawningEnemyDino", &ObjectToSpawn::StartSpawningEnemyDino);
 }
+PD_COUNT_LIMIT(ObjectToSpawn, TotalObjToSpawn, 1000);
 
 }  // namespace pd

@@ -1,7 +1,9 @@
 #include "platform/content.h"
 
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/log.h"
 
@@ -31,7 +33,68 @@ bool IsOneOf(const std::string& k, std::initializer_list<const char*> keys) {
         if (k == x) return true;
     return false;
 }
+
+// Builds the document like the library does, but stops at the first value
+// nested deeper than the limit: copying, dumping and loading walk values
+// recursively, so a deep one would overflow the stack.
+class DepthLimitedSax {
+public:
+    explicit DepthLimitedSax(json& out) : dom_(out, false) {}
+    bool tooDeep = false;
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
+    bool string(json::string_t& v) { return dom_.string(v); }
+    bool binary(json::binary_t& v) { return dom_.binary(v); }
+    bool key(json::string_t& v) { return dom_.key(v); }
+    bool start_object(std::size_t n) { return Deeper() && dom_.start_object(n); }
+    bool end_object() { return --depth_, dom_.end_object(); }
+    bool start_array(std::size_t n) { return Deeper() && dom_.start_array(n); }
+    bool end_array() { return --depth_, dom_.end_array(); }
+    template <class E>
+    bool parse_error(std::size_t at, const std::string& token, const E& e) {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    bool Deeper() {
+        if (++depth_ <= kMaxJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    }
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    int depth_ = 0;
+};
+
+std::unordered_map<std::string, int>& CountLimits() {
+    static std::unordered_map<std::string, int> limits;  // "Type.field" -> largest count
+    return limits;
+}
 }  // namespace
+
+bool ParseJson(std::string_view text, json& out, std::string* why) {
+    out = json();
+    DepthLimitedSax sax(out);
+    if (json::sax_parse(text, &sax, json::input_format_t::json, true, false)) return true;
+    out = json();
+    if (why)
+        *why = sax.tooDeep ? "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep" : "not valid JSON";
+    return false;
+}
+
+bool DeclareCountLimit(const char* type, const char* field, int max) {
+    CountLimits()[std::string(type) + "." + field] = max;
+    return true;
+}
+
+int CountLimit(std::string_view type, std::string_view field) {
+    const auto& limits = CountLimits();
+    auto it = limits.find(std::string(type) + "." + std::string(field));
+    return it == limits.end() ? -1 : it->second;
+}
 
 // ---------------------------------------------------------------- context
 bool LoadContext::Fail(const std::string& what) {
@@ -47,6 +110,19 @@ bool LoadContext::Fail(const std::string& what) {
 bool ReadFailType(LoadContext& ctx, const char* expected, const json& got) {
     return ctx.Fail(std::string("expected ") + expected + ", got " + Short(got));
 }
+
+namespace {
+// A bounded count of the type (or of one of its bases), as read from `v`.
+bool CheckCount(const TypeInfo* info, const std::string& field, const json& v, LoadContext& c) {
+    for (const TypeInfo* t = info; t; t = t->base) {
+        const int max = CountLimit(t->name, field);
+        if (max < 0) continue;
+        if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= max) return true;
+        return ReadFailType(c, ("a count from 0 to " + std::to_string(max)).c_str(), v);
+    }
+    return true;
+}
+}  // namespace
 
 bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields, const char*,
                       LoadContext& c) {
@@ -147,6 +223,8 @@ bool Content::ResolveDeferred(LoadContext& ctx) {
             break;
         }
         if (!found) {
+            if (!named && !d.componentType && !d.method.empty())
+                return ctx.Fail("object \"" + d.path + "\" has no component with an operation \"" + d.method + "\"");
             std::string want = named ? named->name : d.componentType ? d.componentType->name : "component";
             return ctx.Fail("object \"" + d.path + "\" has no " + want);
         }
@@ -174,12 +252,10 @@ bool Content::ReadJson(const std::string& path, json& out, std::string* error) c
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    out = json::parse(ss.str(), nullptr, false);
-    if (out.is_discarded()) {
-        if (error) *error = path + ": not valid JSON";
-        return false;
-    }
-    return true;
+    std::string why;
+    if (ParseJson(ss.str(), out, &why)) return true;
+    if (error) *error = path + ": " + why;
+    return false;
 }
 
 int BuildInfo::LayerByName(std::string_view name) const {
@@ -340,7 +416,7 @@ bool Content::ReadComponent(const json& j, GameObject* go, LoadContext& c) {
         }
         const Field* f = info->FindField(key);
         if (!f) return c.Fail("unknown field");
-        if (!f->read(comp, it.value(), c)) return false;
+        if (!f->read(comp, it.value(), c) || !CheckCount(info, key, it.value(), c)) return false;
     }
     c.field.clear();
     return true;
@@ -355,7 +431,8 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
 
     // An instance of a template: the template's description with this one's
     // values on top (transform, name, flags, component fields by type, extra children).
-    json j = jIn;
+    // Only a placed template's own values are copied; children are read where
+    // they are, so a deep tree costs its size, not its size times its depth.
     bool placed = jIn.contains("template");
     const size_t placingDepth = c.placing.size();
     struct PopPlacing {
@@ -363,7 +440,13 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
         size_t depth;
         ~PopPlacing() { c.placing.resize(depth); }
     } popPlacing{c, placingDepth};
-    if (placed && !ExpandTemplate(j, c)) return nullptr;
+    json expanded;
+    if (placed) {
+        for (auto it = jIn.begin(); it != jIn.end(); ++it)
+            if (it.key() != "children") expanded[it.key()] = it.value();
+        if (!ExpandTemplate(expanded, c)) return nullptr;
+    }
+    const json& j = placed ? expanded : jIn;
 
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
@@ -442,12 +525,23 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
         }
         c.component.clear();
     }
-    if (j.contains("children")) {
-        if (!j["children"].is_array()) {
+    // A placed template's children, then the instance's extra ones (or the
+    // instance's alone when the template has no list of its own).
+    const json* lists[2] = {nullptr, nullptr};
+    if (placed && jIn.contains("children")) {
+        if (jIn["children"].is_array() && j.contains("children") && j["children"].is_array())
+            lists[0] = &j["children"];
+        lists[1] = &jIn["children"];
+    } else if (j.contains("children")) {
+        lists[0] = &j["children"];
+    }
+    for (const json* list : lists) {
+        if (!list) continue;
+        if (!list->is_array()) {
             c.field = "children";
-            return (void)ReadFailType(c, "a list of objects", j["children"]), nullptr;
+            return (void)ReadFailType(c, "a list of objects", *list), nullptr;
         }
-        for (const auto& ch : j["children"]) {
+        for (const auto& ch : *list) {
             std::string name = ch.is_object() && ch.contains("name") && ch["name"].is_string()
                                    ? ch["name"].get<std::string>()
                                : ch.is_object() && ch.contains("template") && ch["template"].is_string()
@@ -477,6 +571,25 @@ GameObject* FindByPath(const std::vector<GameObject*>& roots, std::string_view p
 
 bool Content::ReadScene(const std::string& path, std::vector<std::unique_ptr<GameObject>>& objects,
                         std::vector<GameObject*>& roots, std::string* error) {
+#if defined(__cpp_exceptions)
+    // Counts are bounded at load, but a file can still ask for more memory than
+    // there is; that is one more bad file, not a crash.
+    try {
+        return ReadSceneChecked(path, objects, roots, error);
+    } catch (const std::bad_alloc&) {
+        objects.clear();
+        roots.clear();
+        loadingTemplates_.clear();
+        if (error) *error = path + ": out of memory while loading";
+        return false;
+    }
+#else
+    return ReadSceneChecked(path, objects, roots, error);
+#endif
+}
+
+bool Content::ReadSceneChecked(const std::string& path, std::vector<std::unique_ptr<GameObject>>& objects,
+                               std::vector<GameObject*>& roots, std::string* error) {
     json j;
     if (!ReadJson(path, j, error)) return false;
     LoadContext c;
@@ -581,7 +694,7 @@ Asset* Content::GetAsset(const std::string& name, std::string* error) {
             c.Fail("unknown field");
             break;
         }
-        if (!fi->read(asset, f.value(), c)) break;
+        if (!fi->read(asset, f.value(), c) || !CheckCount(info, f.key(), f.value(), c)) break;
     }
     if (!c.failed() && !c.deferred.empty()) c.Fail("a data asset cannot refer to scene objects");
     if (c.failed()) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,22 @@
 #include "platform/types.h"
 
 namespace pd {
+
+// Content files nest at most this deep (objects and lists, counted from the
+// file's top value); a deeper file is refused before anything walks it.
+constexpr int kMaxJsonDepth = 128;
+
+// Parses JSON text; on failure `why` says "not valid JSON" or that it nests too deep.
+bool ParseJson(std::string_view text, json& out, std::string* why);
+
+// Counts a level can set (copies, pool sizes, spawns) are bounded, so a bad
+// file fails at load with one line instead of running out of memory once the
+// scene runs. The loader refuses a value outside 0..max. Declared beside the
+// type with PD_COUNT_LIMIT; docs/scene-format.md lists them.
+bool DeclareCountLimit(const char* type, const char* field, int max);
+int CountLimit(std::string_view type, std::string_view field);  // -1: not bounded
+#define PD_COUNT_LIMIT(T, FIELD, MAX) \
+    [[maybe_unused]] static const bool pd_count_limit_##T##_##FIELD = pd::DeclareCountLimit(#T, #FIELD, MAX)
 
 struct SceneEntry {
     std::string path;     // relative to the repository root
@@ -99,6 +116,8 @@ public:
     static bool ResolveDeferred(LoadContext& ctx);
 
 private:
+    bool ReadSceneChecked(const std::string& path, std::vector<std::unique_ptr<GameObject>>& objects,
+                          std::vector<GameObject*>& roots, std::string* error);
     bool ReadComponent(const json& j, GameObject* go, LoadContext& ctx);
     // Replaces a placed template by its description with the instance's values on top.
     bool ExpandTemplate(json& j, LoadContext& ctx);

@@ -1,5 +1,9 @@
 #include "platform/services.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,8 +81,26 @@ public:
 
 private:
     bool Open() {
-        if (!file_) file_ = std::fopen(path_.c_str(), "a");
-        if (!file_) Fail(std::strerror(errno));
+        if (file_) return true;
+        // Private like the rest of the save directory, whatever the umask; a link
+        // in its place is refused, never followed out of the directory.
+        int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Fail(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            Fail("not a regular file");
+            return false;
+        }
+        if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+        file_ = ::fdopen(fd, "a");
+        if (!file_) {
+            Fail(std::strerror(errno));
+            ::close(fd);
+        }
         return file_ != nullptr;
     }
     void Fail(const char* why) {

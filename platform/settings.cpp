@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,11 +29,19 @@ std::optional<std::string> EnvKey() {
 
 enum class ReadResult { Ok, Missing, Unreadable };
 
+bool Writable(const std::string& dir) {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) && ::access(dir.c_str(), W_OK) == 0;
+}
+
 ReadResult ReadFile(const std::string& path, std::string* out, std::string* why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // A link in the save directory is not followed out of it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!f) {
         if (errno == ENOENT) return ReadResult::Missing;
-        *why = std::strerror(errno);
+        *why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return ReadResult::Unreadable;
     }
     char buf[4096];
@@ -65,7 +74,9 @@ bool WriteFile(const std::string& path, const Settings& s) {
     json j = {{"haptics", s.haptics}, {"usageKey", s.usageKey}};
     std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh file of our own: never one left behind with another mode, nor what a link points at.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -101,7 +112,8 @@ Settings LoadSettings(const std::string& dir) {
         std::string text, why;
         switch (ReadFile(path, &text, &why)) {
             case ReadResult::Missing:
-                if (WriteFile(path, settings)) log::Info("settings: created " + path);
+                // A folder the player made read-only stays as it is (the store says so).
+                if (Writable(dir) && WriteFile(path, settings)) log::Info("settings: created " + path);
                 break;
             case ReadResult::Unreadable:
                 log::Error("settings: cannot read " + path + " (" + why + "); using defaults");

@@ -1,5 +1,6 @@
 #include "platform/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,22 +14,71 @@
 
 namespace pd {
 
-bool Store::Set(std::string_view key, StoreValue value) {
-    Tell(WritePhase::Before, key, &value);
-    if (!Persist(key, value)) return false;
-    Tell(WritePhase::After, key, &value);
-    auto it = mirror_.find(key);
-    if (it == mirror_.end())
-        mirror_.emplace(std::string(key), std::move(value));
-    else
-        it->second = std::move(value);
+bool Store::Apply(const Op& op) {
+    const StoreValue* v = op.value ? &*op.value : nullptr;
+    Tell(WritePhase::Before, op.key, v);
+    bool ok = op.all ? PersistDeleteAll() : v ? Persist(op.key, *v) : PersistDelete(op.key);
+    if (!ok) return false;
+    Tell(WritePhase::After, op.key, v);
+    if (op.all) mirror_.clear();
+    else if (auto it = mirror_.find(op.key); !v && it != mirror_.end()) mirror_.erase(it);
+    else if (v) mirror_.insert_or_assign(op.key, *v);
     return true;
 }
 
-bool Store::SetInt(std::string_view key, int32_t value) { return Set(key, value); }
-bool Store::SetFloat(std::string_view key, float value) { return Set(key, value); }
+bool Store::WriteHeld() {
+    while (!held_.empty()) {
+        if (!Apply(held_.front())) return false;
+        held_.erase(held_.begin());
+    }
+    return true;
+}
+
+// A newer write of a key replaces the held one; deleting everything replaces all.
+void Store::Hold(Op op) {
+    if (op.all) held_.clear();
+    else std::erase_if(held_, [&](const Op& h) { return !h.all && h.key == op.key; });
+    held_.push_back(std::move(op));
+}
+
+bool Store::Write(Op op) {
+    const bool hadHeld = !held_.empty();
+    // What was held goes first, so storage sees the writes in the game's order.
+    if (WriteHeld() && Apply(op)) {
+        if (hadHeld && reported_) log::Info("store: saving works again; every value held back is saved");
+        reported_ = false;
+        return true;
+    }
+    Hold(std::move(op));
+    if (!reported_) {
+        reported_ = true;
+        log::Error((lastFailure_.empty() ? std::string("store: a save failed") : lastFailure_) +
+                   "; keeping unsaved values and trying again with the next save");
+    }
+    return false;
+}
+
+bool Store::Flush() {
+    if (held_.empty()) return true;
+    Patient(true);
+    const bool ok = WriteHeld();
+    Patient(false);
+    if (ok && reported_) log::Info("store: saving works again; every value held back is saved");
+    if (ok) reported_ = false;
+    return ok;
+}
+
+std::string Store::Problem() const {
+    if (!held_.empty())
+        return "progress not saved: " + std::to_string(held_.size()) + (held_.size() == 1 ? " value" : " values") +
+               " could not be written (" + lastFailure_ + ")";
+    return memoryOnly_;
+}
+
+bool Store::SetInt(std::string_view key, int32_t value) { return Write({std::string(key), value}); }
+bool Store::SetFloat(std::string_view key, float value) { return Write({std::string(key), value}); }
 bool Store::SetString(std::string_view key, std::string_view value) {
-    return Set(key, std::string(value));
+    return Write({std::string(key), StoreValue(std::string(value))});
 }
 
 const StoreValue* Store::Find(std::string_view key) const {
@@ -57,22 +107,12 @@ std::string Store::GetString(std::string_view key, std::string_view fallback) co
 bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 bool Store::DeleteKey(std::string_view key) {
-    auto it = mirror_.find(key);
-    if (it == mirror_.end()) return true;
-    Tell(WritePhase::Before, key, nullptr);
-    if (!PersistDelete(key)) return false;
-    Tell(WritePhase::After, key, nullptr);
-    mirror_.erase(it);
-    return true;
+    const bool held = std::any_of(held_.begin(), held_.end(), [&](const Op& h) { return h.all || h.key == key; });
+    if (!held && mirror_.find(key) == mirror_.end()) return true;
+    return Write({std::string(key), std::nullopt});
 }
 
-bool Store::DeleteAll() {
-    Tell(WritePhase::Before, {}, nullptr);
-    if (!PersistDeleteAll()) return false;
-    Tell(WritePhase::After, {}, nullptr);
-    mirror_.clear();
-    return true;
-}
+bool Store::DeleteAll() { return Write({std::string(), std::nullopt, true}); }
 
 std::vector<StoreEntry> Store::Entries() const {
     std::vector<StoreEntry> out;

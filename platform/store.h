@@ -2,7 +2,9 @@
 // options, counters). Every backend keeps an in-memory mirror for reads and
 // writes through to its storage at once; a write that did not reach storage
 // returns false and leaves the mirror as it was, so reads never claim more
-// than what is saved.
+// than what is saved. Such a value is not dropped: it is held and written
+// before the next write (the store may be busy or the disk full for a while),
+// and a front end ending a run asks Flush() whether anything is still unsaved.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -48,6 +50,17 @@ public:
     // Every key with its value, sorted by key: for state dumps and hashes.
     std::vector<StoreEntry> Entries() const;
 
+    // Writes the values held back by a failed write, waiting longer for a busy
+    // store than a write in play does; for the end of a run. True when nothing
+    // is left unsaved.
+    bool Flush();
+    // Some value the game set has not reached storage (yet).
+    bool Unsaved() const { return !held_.empty(); }
+    // One line for the player when storage is not keeping up: values not saved
+    // (and why), or a store that could not be written from the start and keeps
+    // progress in memory only. Empty when all is well.
+    std::string Problem() const;
+
     // Opt-in: told just before every write goes to storage and again once it
     // got there (not when it failed). `value` is null for a deletion;
     // DeleteAll reports an empty key. For crash tests; none by default.
@@ -57,20 +70,39 @@ public:
 
 protected:
     Store() = default;
-    // Backends save here; the mirror changes only when these return true.
+    // Backends save here; the mirror changes only when these return true. On
+    // failure they say why with WriteFailed (the store logs it once).
     virtual bool Persist(std::string_view key, const StoreValue& value) = 0;
     virtual bool PersistDelete(std::string_view key) = 0;
     virtual bool PersistDeleteAll() = 0;
+    // Flush() is about to try again and may wait longer (a busy timeout).
+    virtual void Patient(bool) {}
+    void WriteFailed(std::string why) { lastFailure_ = std::move(why); }
     // For backends that load what they hold when they open.
     void LoadIntoMirror(std::string key, StoreValue value);
+    // A store that keeps everything in memory because its storage could not
+    // be written when it opened: Problem() says so, nothing counts as unsaved.
+    void SetMemoryOnly(std::string why) { memoryOnly_ = std::move(why); }
 
 private:
-    bool Set(std::string_view key, StoreValue value);
+    // One write: a value, a deletion (no value) or, with `all`, every key.
+    struct Op {
+        std::string key;
+        std::optional<StoreValue> value;
+        bool all = false;
+    };
+    bool Write(Op op);
+    bool Apply(const Op& op);  // to storage, then the mirror
+    bool WriteHeld();
+    void Hold(Op op);
     const StoreValue* Find(std::string_view key) const;
     void Tell(WritePhase phase, std::string_view key, const StoreValue* value) const {
         if (observer_) observer_(phase, key, value);
     }
     std::map<std::string, StoreValue, std::less<>> mirror_;
+    std::vector<Op> held_;  // in the order they were made, one per key
+    std::string lastFailure_, memoryOnly_;
+    bool reported_ = false;
     WriteObserver observer_;
 };
 
@@ -94,9 +126,12 @@ struct StoreOpenResult {
 };
 
 // The platform's persistent store in `dir` (created 0700 when missing). On the
-// desktop this is prefs.sqlite. A damaged file is moved aside (logged) and a
-// fresh store starts; a directory in use by another instance, or one we cannot
-// write, is an error.
+// desktop this is prefs.sqlite, 0600, in WAL mode with a busy timeout. A
+// damaged file is moved aside (logged) and a fresh store starts; an empty one
+// is a fresh store (noted in the log). A file or directory the player made
+// read-only is read and left alone: the store says so once and keeps changes
+// in memory (Problem()). A directory in use by another instance, one that
+// cannot be made, or a symbolic link in place of a store file is an error.
 StoreOpenResult OpenStore(const std::string& dir);
 
 // Where saves live: --save DIR, then $PADDOCK_SAVE_DIR, then

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/log.h"
@@ -20,14 +21,21 @@ namespace {
 
 constexpr const char* kFileName = "prefs.sqlite";
 constexpr const char* kLockName = "prefs.lock";
+// How long a write waits for another program's write transaction (a backup
+// tool, a database browser) before its value is held back for later. While
+// values are held, writes do not wait at all, so play never stalls; the end
+// of a run waits longer.
+constexpr int kBusyWaitMs = 200;
+constexpr int kEndWaitMs = 2000;
 enum ValueType { kInt = 0, kFloat = 1, kText = 2 };
 
 std::string Errno() { return std::strerror(errno); }
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    explicit SqliteStore(sqlite3* db) : db_(db) { sqlite3_busy_timeout(db_, kBusyWaitMs); }
     ~SqliteStore() override {
+        Flush();
         sqlite3_finalize(upsert_);
         sqlite3_finalize(erase_);
         sqlite3_finalize(eraseAll_);
@@ -79,6 +87,10 @@ protected:
         return Run(erase_, "delete", key);
     }
     bool PersistDeleteAll() override { return Run(eraseAll_, "delete everything", {}); }
+    void Patient(bool atEnd) override {
+        patient_ = atEnd;
+        SetWait();
+    }
 
 private:
     bool PrepareOne(const char* sql, sqlite3_stmt** out) {
@@ -91,15 +103,23 @@ private:
         int rc = sqlite3_step(s);
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);  // the bound text belongs to the caller
+        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        if (busy != busy_) {
+            busy_ = busy;
+            SetWait();
+        }
         if (rc == SQLITE_DONE) return true;
         std::string line = std::string("store: could not ") + what;
         if (!key.empty()) line += " '" + std::string(key) + "'";
-        log::Error(line + ": " + sqlite3_errmsg(db_));
+        WriteFailed(line + ": " + sqlite3_errmsg(db_));
         return false;
     }
 
     sqlite3* db_;
     int lockFd_ = -1;
+    bool busy_ = false;     // the last write found another program's transaction
+    bool patient_ = false;  // Flush() at the end of a run
+    void SetWait() { sqlite3_busy_timeout(db_, patient_ ? kEndWaitMs : busy_ ? 0 : kBusyWaitMs); }
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* eraseAll_ = nullptr;
@@ -233,20 +253,30 @@ bool MoveAside(const std::string& path, std::string* asidePath, std::string* err
 Probe OpenChecked(const std::string& path, sqlite3** db, std::vector<StoreEntry>* rows) {
     *db = nullptr;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return {Probe::Damaged, "not a regular file"};
+        if (st.st_size == 0) log::Info("store: " + path + " is empty; starting a new store in it");
+        if ((st.st_mode & 07777) != 0600) {
+            // Private, as when we made it; the file itself, never what a link points at.
+            int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fchmod(fd, 0600);
+                ::close(fd);
+            }
+        }
     } else if (errno == ENOENT) {
         // sqlite would create it 0644; we want it private, and the WAL files copy this mode.
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return {Probe::Failed, "cannot create " + path + ": " + Errno()};
         ::close(fd);
     } else {
         return {Probe::Failed, "cannot reach " + path + ": " + Errno()};
     }
-    ::chmod(path.c_str(), 0600);
 
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyWaitMs);
     if (rc != SQLITE_OK) {
         Probe p {IsDamageCode(rc) ? Probe::Damaged : Probe::Failed,
                  handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
@@ -264,6 +294,77 @@ Probe OpenChecked(const std::string& path, sqlite3** db, std::vector<StoreEntry>
     return p;
 }
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Why the store cannot be written as the player left it (a folder or file made
+// read-only), or nothing. The owner's write bit counts even for root: it is the
+// player's choice.
+std::string ReadOnlyReason(const std::string& dir, const std::string& path) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (!(st.st_mode & S_IWUSR) || ::access(dir.c_str(), W_OK) != 0))
+        return dir + " is read-only";
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (!(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0) return path + " is read-only";
+    return {};
+}
+
+// Changes live in memory only; what the file held is read as it is.
+class MemoryOnlyStore final : public Store {
+public:
+    MemoryOnlyStore(std::vector<StoreEntry> rows, std::string why) {
+        for (auto& row : rows) LoadIntoMirror(std::move(row.key), std::move(row.value));
+        SetMemoryOnly(std::move(why));
+    }
+
+protected:
+    bool Persist(std::string_view, const StoreValue&) override { return true; }
+    bool PersistDelete(std::string_view) override { return true; }
+    bool PersistDeleteAll() override { return true; }
+};
+
+// sqlite's URI form of a path, for opening it with query parameters.
+std::string FileUri(const std::string& path) {
+    std::string out = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Reads a store that cannot be written and plays on in memory, saying so once.
+// Nothing in the folder is created, moved or changed.
+StoreOpenResult OpenReadOnly(const std::string& dir, const std::string& path, const std::string& why) {
+    std::vector<StoreEntry> rows;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && st.st_size > 0) {
+        // Without a WAL the file holds everything; immutable then needs no -shm beside it.
+        const bool wal = ::lstat((path + "-wal").c_str(), &st) == 0;
+        const std::string name = wal ? path : FileUri(path) + "?immutable=1";
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI,
+                                 nullptr);
+        Probe p = rc == SQLITE_OK ? ReadRows(db, &rows)
+                                  : Probe {Probe::Failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        sqlite3_close(db);
+        if (p.kind != Probe::Ok)
+            return {nullptr, "store: cannot open preferences in " + dir + ": " + why + " and cannot be read (" +
+                                 p.reason + ")"};
+    }
+    std::string line = "store: " + why + "; playing on with progress kept in memory only, nothing will be saved";
+    log::Error(line);
+    return {std::make_unique<MemoryOnlyStore>(std::move(rows), line), {}};
+}
+
 }  // namespace
 
 StoreOpenResult OpenStore(const std::string& dir) {
@@ -273,9 +374,14 @@ StoreOpenResult OpenStore(const std::string& dir) {
     std::string error;
     if (!EnsureSaveDir(dir, &error)) return fail(error);
 
-    // One game per save directory: the lock lives as long as the store.
+    std::string path = dir + "/" + kFileName;
     std::string lockPath = dir + "/" + kLockName;
-    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    for (const std::string& p : {path, path + "-wal", path + "-shm", lockPath})
+        if (IsLink(p)) return fail(p + " is a symbolic link; the store does not follow links out of its directory");
+    if (std::string why = ReadOnlyReason(dir, path); !why.empty()) return OpenReadOnly(dir, path, why);
+
+    // One game per save directory: the lock lives as long as the store.
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0) return fail("cannot create " + lockPath + ": " + Errno());
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         std::string why = errno == EWOULDBLOCK ? "the save directory is in use by another Paddock instance"
@@ -284,7 +390,6 @@ StoreOpenResult OpenStore(const std::string& dir) {
         return fail(why);
     }
 
-    std::string path = dir + "/" + kFileName;
     sqlite3* db = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::vector<StoreEntry> rows;

@@ -153,18 +153,21 @@ protected:
         std::string text = EncodeStoreValue(value);
         if (pd_ls_set(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size())))
             return true;
-        log::Error("store: could not save a value in localStorage (full, or storage switched off)");
+        WriteFailed("store: could not save '" + std::string(key) + "' in localStorage (full, or storage switched off)");
         return false;
     }
     bool PersistDelete(std::string_view key) override {
         std::string name = prefix_ + std::string(key);
         if (pd_ls_remove(name.data(), static_cast<int>(name.size()))) return true;
-        log::Error("store: could not delete a value from localStorage");
+        WriteFailed("store: could not delete '" + std::string(key) + "' from localStorage");
         return false;
     }
     bool PersistDeleteAll() override {
         int n = pd_ls_collect(prefix_.data(), static_cast<int>(prefix_.size()));
-        if (n < 0) return false;
+        if (n < 0) {
+            WriteFailed("store: could not read localStorage to delete everything");
+            return false;
+        }
         std::vector<std::string> names;
         for (int i = 0; i < n; ++i) {
             int len = pd_ls_found_length(i, 0);
@@ -175,7 +178,10 @@ protected:
         }
         pd_ls_found_clear();
         for (const auto& name : names)
-            if (!pd_ls_remove(name.data(), static_cast<int>(name.size()))) return false;
+            if (!pd_ls_remove(name.data(), static_cast<int>(name.size()))) {
+                WriteFailed("store: could not delete everything from localStorage");
+                return false;
+            }
         return true;
     }
 

@@ -5,6 +5,7 @@
 
 #include "coins/coin_anim.h"
 #include "core/resource_manager.h"
+#include "platform/content.h"
 #include "platform/game_time.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
@@ -61,5 +62,6 @@ PD_COMPONENT(CoinFountain, Behaviour) {
     t.Field("inFlight", &CoinFountain::inFlight);
     t.Field("landed", &CoinFountain::landed);
 }
+PD_COUNT_LIMIT(CoinFountain, count, 10000);
 
 }  // namespace pd

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/content.h"
 #include "platform/runtime.h"
 #include "platform/types.h"
 
@@ -30,5 +31,6 @@ PD_COMPONENT(Crowd, Behaviour) {
     t.Field("count", &Crowd::count);
     t.Field("area", &Crowd::area);
 }
+PD_COUNT_LIMIT(Crowd, count, 10000);
 
 }  // namespace pd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/content.h"
 #include "platform/runtime.h"
 #include "scene_helpers/crowd.h"
 
@@ -58,5 +59,6 @@ PD_COMPONENT(TweenSwarm, Behaviour) {
     t.Field("seconds", &TweenSwarm::seconds);
     t.Field("ease", &TweenSwarm::ease);
 }
+PD_COUNT_LIMIT(TweenSwarm, count, 10000);
 
 }  // namespace pd

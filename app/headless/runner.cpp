@@ -527,6 +527,11 @@ int RunSim(const std::vector<std::string>& args, bool play) {
             return 1;
         }
     }
+    // Progress the game made that storage never took is lost: the run failed.
+    if (!store->Flush()) {
+        std::fprintf(stderr, "paddock: %s\n", store->Problem().c_str());
+        return 1;
+    }
     return 0;
 }
 

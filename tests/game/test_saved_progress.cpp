@@ -1,6 +1,7 @@
 // The store wrapper, the key catalogue, the item stack record and the
 // services' start-up, each against a real runtime with an in-memory store.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -224,7 +225,8 @@ nlohmann::json RunAndDump(std::vector<std::string> args, int* status = nullptr) 
 
 TEST(HeadlessSim, SaveDirRoundTripAndDeterminism) {
     ResetSocialForTests();
-    auto dir = std::filesystem::temp_directory_path() / "paddock-sim-save";
+    // Of this process alone: other checkouts may run the same test at once.
+    auto dir = std::filesystem::temp_directory_path() / ("paddock-sim-save-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     nlohmann::json a = RunAndDump({"--seconds", "2", "--save", dir.string()});
     EXPECT_EQ(a["frames"], 120);

@@ -2,8 +2,14 @@
 // agents, the coin fountain and the tween swarm, at small counts.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +164,59 @@ TEST_P(SwarmTest, EveryCopyLoopsBetweenItsTwoEndsForEver) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SwarmTest, ::testing::Values(SwarmTween::Move, SwarmTween::Scale),
                          [](const auto& i) { return std::string(EnumName(i.param)); });
+
+// Counts a level sets are refused at load beyond their bound, in a child under
+// a memory limit: without the bound the first frames would make the copies and
+// run out of memory.
+TEST_F(HelpersTest, HugeCountsAreRefusedAtLoadInBoundedMemory) {
+    struct Case {
+        const char* component;
+        const char* said;
+    };
+    const Case cases[] = {
+        {R"({"type": "Crowd", "prefab": {"ref": "Prefab"}, "count": 2000000000})", "a count from 0 to 10000"},
+        {R"({"type": "Crowd", "prefab": {"ref": "Prefab"}, "count": -1})", "a count from 0 to 10000"},
+        {R"({"type": "TweenSwarm", "prefab": {"ref": "Prefab"}, "count": 10000000})", "a count from 0 to 10000"},
+        {R"({"type": "ResourceManager", "coinPrefab": {"template": "Coin"}, "initialPool": 10000000})",
+         "a count from 0 to 10000"},
+        {R"({"type": "CoinFountain", "count": 1000000000})", "a count from 0 to 10000"},
+        {R"({"type": "ObjectToSpawn", "TotalObjToSpawn": 1000000000, "Patients": [{"ref": "Prefab"}],
+             "PatientWayPoint": [{"Waypoint": {"ref": "Host"}}]})",
+         "a count from 0 to 1000"},
+    };
+    char tmpl[] = "/tmp/paddock-counts-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        std::ofstream(dir + "/" + std::to_string(i) + ".json")
+            << R"({"objects": [{"name": "Prefab", "active": false}, {"name": "Host", "components": [)"
+            << cases[i].component << "]}]}";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        rlimit lim{cap, cap};
+        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(100);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const std::string file = dir + "/" + std::to_string(i) + ".json";
+            std::string err;
+            if (rt->LoadSceneNow(file, &err)) {
+                rt->Frames(120);  // what a level that loads goes on to do
+                _exit(static_cast<int>(i) + 1);
+            }
+            if (err.rfind(file + ": ", 0) != 0 || err.find(cases[i].said) == std::string::npos) _exit(int(i) + 1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << "the game died";
+    const int bad = WEXITSTATUS(status);
+    EXPECT_EQ(bad, 0) << (bad > 0 && bad <= int(std::size(cases)) ? cases[bad - 1].component : "setup failed");
+}
 
 }  // namespace
 }  // namespace pd

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#ifndef __EMSCRIPTEN__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/content.h"
 #include "platform/event.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
@@ -197,6 +203,18 @@ TEST(SceneFormat, DocumentedExampleLoads) {
 const char* const kGoodScene = R"({"objects": [
   {"name": "Porch", "children": [{"name": "Lamp", "components": [{"type": "ExampleLamp"}]}]}]})";
 
+// A value nested `depth` lists deep, as a comment of one object.
+std::string DeepComment(int depth) {
+    return R"({"objects": [{"name": "Porch", "comment": )" + std::string(depth, '[') + std::string(depth, ']') + "}]}";
+}
+// Objects nested `depth` deep through their children.
+std::string DeepChildren(int depth) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+}
+
 struct BadCase {
     const char* name;
     const char* scene;  // nullptr: the file is not written
@@ -214,6 +232,7 @@ TEST(BadContent, OneMessageSaysWhereAndThePreviousSceneStays) {
     write("content/levels/good.json", kGoodScene);
 
     const std::string lampAt = "object \"Porch/Lamp\", component ExampleLamp";
+    const std::string deepComment = DeepComment(100000), deepChildren = DeepChildren(5000);
     const std::vector<BadCase> cases = {
         {"wrong field type",
          R"({"objects": [{"name": "Porch", "children": [{"name": "Lamp", "components": [
@@ -237,6 +256,12 @@ TEST(BadContent, OneMessageSaysWhereAndThePreviousSceneStays) {
          R"({"objects": [{"name": "Porch", "children": [{"name": "Lamp", "components": [
               {"type": "ExampleLamp", "fade": "Wobbly"}]}]}]})",
          {lampAt, "field \"fade\"", "expected one of Ease (Unset, Linear,", "\"Wobbly\""}},
+        {"a comment nested 100,000 deep", deepComment.c_str(), {"nested more than 128 levels deep"}},
+        {"children nested 5,000 deep", deepChildren.c_str(), {"nested more than 128 levels deep"}},
+        {"event calling a method nothing has",
+         R"({"objects": [{"name": "Porch", "children": [{"name": "Lamp", "components": [
+              {"type": "ExampleSwitch", "onFlip": [{"target": "Porch/Lamp", "method": "Glow"}]}]}]}]})",
+         {"object \"Porch/Lamp\", component ExampleSwitch", "field \"onFlip\"", "operation \"Glow\""}},
     };
 
     Runtime rt(RuntimeOptions{root.string(), 1});
@@ -262,6 +287,59 @@ TEST(BadContent, OneMessageSaysWhereAndThePreviousSceneStays) {
     }
     fs::remove_all(root);
 }
+
+TEST(BadContent, TheDeepestTreeAllowedLoadsWhole) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(::testing::TempDir()) / ("paddock-deep-" + std::to_string(::getpid()));
+    fs::create_directories(root / "content/levels");
+    // Every object is two levels (itself and its list of children) below the list of objects.
+    const int deepest = (kMaxJsonDepth - 2) / 2;
+    std::ofstream(root / "content/levels/deep.json") << DeepChildren(deepest);
+    std::ofstream(root / "content/levels/deeper.json") << DeepChildren(deepest + 1);
+    Runtime rt(RuntimeOptions{root.string(), 1});
+    std::string err;
+    ASSERT_TRUE(rt.LoadSceneNow("content/levels/deep.json", &err)) << err;
+    std::string path = "N";
+    for (int i = 1; i < deepest; ++i) path += "/N";
+    ASSERT_NE(rt.Find(path), nullptr) << path;
+    EXPECT_EQ(rt.Find(path)->childCount(), 0);
+    EXPECT_FALSE(rt.LoadSceneNow("content/levels/deeper.json", &err));
+    fs::remove_all(root);
+}
+
+#ifndef __EMSCRIPTEN__
+// Under a memory limit, in a child: hostile nesting is refused at once, without
+// running the process out of stack or memory first.
+TEST(BadContent, DeepNestingIsRefusedInBoundedMemory) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(::testing::TempDir()) / ("paddock-deep-mem-" + std::to_string(::getpid()));
+    fs::create_directories(root / "content/levels");
+    std::ofstream(root / "content/levels/comment.json") << DeepComment(100000);
+    std::ofstream(root / "content/levels/children.json") << DeepChildren(20000);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        rlimit lim{cap, cap};
+        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(10);
+        Runtime rt(RuntimeOptions{root.string(), 1});
+        int failed = 0;
+        for (const char* file : {"content/levels/comment.json", "content/levels/children.json"}) {
+            std::string err;
+            ++failed;
+            if (rt.LoadSceneNow(file, &err) || err.find("nested more than") == std::string::npos) _exit(failed);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the loader died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "file " << WEXITSTATUS(status) << " was not refused";
+    fs::remove_all(root);
+}
+#endif
 
 }  // namespace
 }  // namespace pd

@@ -10,6 +10,8 @@
 
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/services.h"
+#include "platform/settings.h"
 #include "platform/store.h"
 
 #ifndef __EMSCRIPTEN__
@@ -434,6 +436,8 @@ TEST(SqliteStore, ZeroLengthFileIsAnEmptyStore) {
     EXPECT_TRUE(r.store->Entries().empty());
     EXPECT_TRUE(r.store->SetInt("a", 1));
     EXPECT_EQ(ErrorLines(capture), 0) << capture.All();
+    ASSERT_EQ(capture.lines.size(), 1u) << "noted once: " << capture.All();
+    EXPECT_NE(capture.lines[0].text.find(Prefs(dir) + " is empty"), std::string::npos) << capture.All();
     EXPECT_TRUE(DamagedCopies(dir).empty());
 }
 
@@ -493,18 +497,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const TempDir& d) {
                                     WriteAll(d.path + "/file", "x");
                                     return d.path + "/file/saves";
-                                }},
-                      Unusable {"ReadOnlyEmpty", true, false,
-                                [](const TempDir& d) {
-                                    fs::create_directory(d.path + "/ro");
-                                    chmod((d.path + "/ro").c_str(), 0500);
-                                    return d.path + "/ro";
-                                }},
-                      Unusable {"ReadOnlyWithAStore", true, true,
-                                [](const TempDir& d) {
-                                    pd::OpenStore(d.path + "/ro").store->SetInt("kept", 1);
-                                    chmod((d.path + "/ro").c_str(), 0500);
-                                    return d.path + "/ro";
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -523,6 +515,7 @@ TEST(SqliteStore, FailedWriteKeepsTheOldValueAndSaysSo) {
         if (r.store->SetString("name", std::string(1 << 20, 'x'))) return 12;
         if (r.store->GetString("name") != "small") return 13;
         if (logged.find("could not save 'name'") == std::string::npos) return 14;
+        if (!r.store->Unsaved() || r.store->Problem().find("could not save 'name'") == std::string::npos) return 15;
         return 0;
     });
     EXPECT_EQ(code, 0);
@@ -530,5 +523,191 @@ TEST(SqliteStore, FailedWriteKeepsTheOldValueAndSaysSo) {
     auto r = pd::OpenStore(dir.path);
     ASSERT_TRUE(r.store) << r.error;
     EXPECT_EQ(r.store->GetString("name"), "small");
+}
+namespace {
+
+// Every entry of a directory tree with its mode, and each file's bytes.
+std::map<std::string, std::pair<unsigned, std::string>> Snapshot(const std::string& dir) {
+    std::map<std::string, std::pair<unsigned, std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        out[e.path().string()] = {st.st_mode & 07777, S_ISREG(st.st_mode) ? ReadAll(e.path().string()) : ""};
+    }
+    return out;
+}
+
+struct ReadOnly {
+    const char* name;
+    bool hadStore;
+    std::function<void(const std::string& saves)> prepare, undo;
+};
+
+class ReadOnlyStore : public ::testing::TestWithParam<ReadOnly> {};
+
+}  // namespace
+
+// A store the player made read-only is read, said once, played on in memory
+// and left exactly as it was: never chmod-ed back, never written.
+TEST_P(ReadOnlyStore, IsReadSaidOnceAndNeverWritten) {
+    const ReadOnly& c = GetParam();
+    TempDir dir;
+    const std::string saves = dir.path + "/saves";
+    if (c.hadStore) {
+        auto r = pd::OpenStore(saves);
+        ASSERT_TRUE(r.store) << r.error;
+        r.store->SetInt("kept", 1);
+    } else {
+        fs::create_directory(saves);
+    }
+    c.prepare(saves);
+    const auto before = Snapshot(dir.path);
+    {
+        pd::LogCapture capture;
+        auto r = pd::OpenStore(saves);
+        ASSERT_TRUE(r.store) << r.error;
+        EXPECT_EQ(r.store->GetInt("kept", -1), c.hadStore ? 1 : -1);
+        EXPECT_TRUE(r.store->SetInt("new", 2));
+        EXPECT_EQ(r.store->GetInt("new"), 2);
+        EXPECT_TRUE(r.store->Flush());
+        EXPECT_FALSE(r.store->Unsaved()) << "a store read-only from the start loses nothing it took";
+        EXPECT_NE(r.store->Problem().find("read-only"), std::string::npos) << r.store->Problem();
+        ASSERT_EQ(ErrorLines(capture), 1) << capture.All();
+        EXPECT_TRUE(capture.Contains("read-only")) << capture.All();
+    }
+    EXPECT_EQ(Snapshot(dir.path), before) << "nothing in the folder may change";
+    c.undo(saves);
+    auto r = pd::OpenStore(saves);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_EQ(r.store->GetInt("kept", -1), c.hadStore ? 1 : -1);
+    EXPECT_FALSE(r.store->HasKey("new"));
+    EXPECT_TRUE(r.store->Problem().empty()) << r.store->Problem();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ReadOnlyStore,
+    ::testing::Values(
+        ReadOnly {"EmptyFolder", false, [](const std::string& s) { chmod(s.c_str(), 0500); },
+                  [](const std::string& s) { chmod(s.c_str(), 0700); }},
+        ReadOnly {"FolderWithAStore", true, [](const std::string& s) { chmod(s.c_str(), 0500); },
+                  [](const std::string& s) { chmod(s.c_str(), 0700); }},
+        ReadOnly {"StoreFile", true, [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0400); },
+                  [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0600); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link in place of a store file is refused in one line; whatever it
+// points at, outside the save directory, is not touched.
+TEST(SqliteStore, ALinkInTheSaveDirectoryIsRefused) {
+    for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "prefs.lock"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string saves = dir.path + "/saves", link = saves + "/" + name, target = dir.path + "/elsewhere";
+        {
+            auto r = pd::OpenStore(saves);
+            ASSERT_TRUE(r.store) << r.error;
+            r.store->SetInt("kept", 1);
+        }
+        if (fs::exists(link)) fs::rename(link, target);
+        else WriteAll(target, "someone else's");
+        chmod(target.c_str(), 0644);
+        fs::create_symlink(target, link);
+        const auto before = Snapshot(dir.path);
+
+        auto r = pd::OpenStore(saves);
+        EXPECT_FALSE(r.store);
+        EXPECT_NE(r.error.find(link + " is a symbolic link"), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        EXPECT_EQ(Snapshot(dir.path), before) << "the link and its target must be left as they were";
+
+        fs::remove(link);
+        if (std::string(name) == "prefs.sqlite") fs::rename(target, link);
+        auto again = pd::OpenStore(saves);
+        ASSERT_TRUE(again.store) << again.error;
+        EXPECT_EQ(again.store->GetInt("kept"), 1);
+    }
+}
+
+// Another program holding a write transaction (a backup tool, a database
+// browser): saves made meanwhile are held, reported once, and written once it
+// lets go; nothing the game set is lost.
+TEST(SqliteStore, AHeldWriteTransactionLosesNothingOnceReleased) {
+    TempDir dir;
+    pd::LogCapture capture;
+    auto r = pd::OpenStore(dir.path);
+    ASSERT_TRUE(r.store) << r.error;
+    ASSERT_TRUE(r.store->SetInt("cash", 1));
+    auto hold = [&] {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(Prefs(dir).c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return other;
+    };
+    auto release = [](sqlite3* other) {
+        EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    };
+
+    sqlite3* other = hold();
+    for (int i = 2; i <= 100; ++i) {
+        EXPECT_FALSE(r.store->SetInt("cash", i));
+        r.store->SetInt("key" + std::to_string(i % 7), i);
+    }
+    r.store->DeleteKey("key0");
+    EXPECT_TRUE(r.store->Unsaved());
+    EXPECT_NE(r.store->Problem().find("locked"), std::string::npos) << r.store->Problem();
+    EXPECT_EQ(r.store->GetInt("cash"), 1) << "reads give what is saved";
+    EXPECT_EQ(ErrorLines(capture), 1) << capture.All();
+    release(other);
+    // The next save writes what was held first.
+    EXPECT_TRUE(r.store->SetInt("after", 1));
+    EXPECT_FALSE(r.store->Unsaved());
+    EXPECT_TRUE(r.store->Problem().empty()) << r.store->Problem();
+    EXPECT_EQ(r.store->GetInt("cash"), 100);
+
+    // Held through the end of a run: Flush says so, and once the other program
+    // lets go, closing the store still writes everything.
+    other = hold();
+    EXPECT_FALSE(r.store->SetInt("cash", 101));
+    EXPECT_FALSE(r.store->Flush());
+    EXPECT_TRUE(r.store->Unsaved());
+    release(other);
+    r.store.reset();
+
+    auto back = pd::OpenStore(dir.path);
+    ASSERT_TRUE(back.store) << back.error;
+    EXPECT_EQ(back.store->GetInt("cash"), 101);
+    EXPECT_FALSE(back.store->HasKey("key0"));
+    for (int k = 1; k < 7; ++k) EXPECT_EQ(back.store->GetInt("key" + std::to_string(k)), 100 - (100 - k) % 7);
+    EXPECT_EQ(back.store->GetInt("after"), 1);
+    EXPECT_EQ(IntegrityCheck(Prefs(dir)), "ok");
+}
+
+// Whatever the umask, everything the game makes in the save directory is
+// private: the folders 0700, every file 0600, the event log included.
+TEST(SaveDir, EveryFileIsPrivateUnderAnyUmask) {
+    TempDir dir;
+    const std::string saves = dir.path + "/new/saves";
+    int code = InChild([&] {
+        umask(0);
+        auto r = pd::OpenStore(saves);
+        if (!r.store || !r.store->SetInt("k", 1)) return 10;
+        pd::Services services = pd::MakeLocalServices(saves, nullptr);
+        services.analytics->Initialize();
+        services.analytics->DesignEvent("Started");
+        if (!pd::SaveSettings(saves, pd::LoadSettings(saves))) return 11;
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path + "/new")) {
+            struct stat st {};
+            lstat(e.path().c_str(), &st);
+            const unsigned want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+            files += S_ISREG(st.st_mode);
+            if ((st.st_mode & 07777) != want) {
+                std::fprintf(stderr, "%s is %o\n", e.path().c_str(), st.st_mode & 07777);
+                return 12;
+            }
+        }
+        return files >= 5 ? 0 : 13;  // the store with its WAL files, its lock, the events, the settings
+    });
+    EXPECT_EQ(code, 0);
 }
 #endif
