@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/session.h"
 #include "app/desktop/window.h"
+#include "app/headless/run_setup.h"
 #include "render/renderer.h"
 
 namespace pd {
@@ -37,7 +37,11 @@ struct Drawn {
         win.DrawableSize(w, h);
         app::RunOptions opt;
         opt.level = app::RepoRoot() + "/" + level;
-        if (session.Open(opt, false, w, h, &error) != 0) return false;
+        app::RunFront front;
+        front.window = true;
+        front.screenWidth = w;
+        front.screenHeight = h;
+        if (session.Open(opt, front, &error) != 0) return false;
         return renderer.Init(&app::GlWindow::GetProcAddress, &error);
     }
     ~Drawn() { renderer.Shutdown(); }

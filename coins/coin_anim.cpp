@@ -109,6 +109,7 @@ PD_COMPONENT(CoinAnim, Behaviour) {
     t.Field("coinsEarning", &CoinAnim::coinsEarning);
     t.Field("canGiveCash", &CoinAnim::canGiveCash);
     t.Op("SetTargetToUnlock", &CoinAnim::SetTargetToUnlock);
+    t.State("GBCol", &CoinAnim::GBCol);
 }
 
 }  // namespace pd

@@ -32,6 +32,7 @@ public:
     BoxCollider* Trigger();
 
 private:
+    PD_REGISTRY_FRIEND(CoinAnim);
     Ref<BoxCollider> GBCol;
     void Arrive();
 };

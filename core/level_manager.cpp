@@ -54,6 +54,7 @@ PD_COMPONENT(LevelManager, Behaviour) {
     t.Op("SaveLevel", &LevelManager::SaveLevel);
     t.Op("LoadNextScene", &LevelManager::LoadNextScene);
     t.Op("ShowConfetiParticle", &LevelManager::ShowConfetiParticle);
+    t.Static("instance", &LevelManager::instance);
 }
 
 }  // namespace pd

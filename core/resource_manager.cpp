@@ -230,6 +230,10 @@ PD_COMPONENT(ResourceManager, Behaviour) {
     t.Op("CareerLevelUpdate", &ResourceManager::CareerLevelUpdate);
     t.Op("CareerLevelCheck", &ResourceManager::CareerLevelCheck);
     t.Op("SpawnCoins", &ResourceManager::SpawnCoins);
+    t.State("CareerLevelCash", &ResourceManager::CareerLevelCash);
+    t.State("CareerLimit", &ResourceManager::CareerLimit);
+    t.State("storedCash", &ResourceManager::storedCash_);
+    t.Static("_instance", &ResourceManager::_instance);
 }
 PD_COUNT_LIMIT(ResourceManager, initialPool, 10000);
 

@@ -81,6 +81,7 @@ protected:
     virtual Routine CashTour(int n);
 
 private:
+    PD_REGISTRY_FRIEND(ResourceManager);
     Routine CoinBurst(glm::vec3 around, int count);
     void StoreBalance();
     void StartCashTours();

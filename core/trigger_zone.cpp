@@ -68,6 +68,8 @@ PD_COMPONENT(PopupDetailShower, Behaviour) {
     t.Op("MonsterEnterCollider", &PopupDetailShower::MonsterEnterCollider);
     t.Op("OnPlayerExitCollider", &PopupDetailShower::OnPlayerExitCollider);
     t.Op("OnMonsterExitCollider", &PopupDetailShower::OnMonsterExitCollider);
+    t.State("initialScale", &PopupDetailShower::initialScale);
+    t.State("onEnterScale", &PopupDetailShower::onEnterScale);
 }
 
 }  // namespace pd

@@ -25,6 +25,7 @@ PD_COMPONENT(SpawnManager, Behaviour) {
     t.Field("noToMinusItemPickRate", &SpawnManager::noToMinusItemPickRate);
     t.Field("player", &SpawnManager::player);
     t.Op("DinoPickRateFaster", &SpawnManager::DinoPickRateFaster);
+    t.Static("instance", &SpawnManager::instance);
 }
 
 }  // namespace pd

@@ -216,6 +216,10 @@ PD_COMPONENT(ZombieAIController, Behaviour) {
     t.Op("ReachedDestination", &ZombieAIController::ReachedDestination);
     t.Op("SetSpeed", &ZombieAIController::SetSpeed);
     t.Op("SetIsAImoving", &ZombieAIController::SetIsAImoving);
+    t.State("reachedDestination", &ZombieAIController::reachedDestination);
+    t.State("nextAttackTime", &ZombieAIController::nextAttackTime);
+    t.State("wasKnocking", &ZombieAIController::wasKnocking);
+    t.State("CurrentwayPoint", &ZombieAIController::CurrentwayPoint);
 }
 
 }  // namespace pd

@@ -62,6 +62,7 @@ public:
     static constexpr float kBiteInterval = 2.f;
 
 private:
+    PD_REGISTRY_FRIEND(ZombieAIController);
     void Chase();
     void attackPlayer();
     Routine Unparent();

@@ -51,6 +51,8 @@ PD_COMPONENT(FadeScene, Behaviour) {
     t.Op("CallFadeOnComplete", &FadeScene::CallFadeOnComplete);
     t.Op("FadeOnComplete", &FadeScene::FadeOnComplete);
     t.Op("FadePanelTo", &FadeScene::FadePanelTo);
+    t.State("reloading", &FadeScene::reloading_);
+    t.Static("instance", &FadeScene::instance);
 }
 
 }  // namespace pd

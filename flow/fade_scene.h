@@ -34,6 +34,7 @@ public:
     void FadePanelTo(float alpha);
 
 private:
+    PD_REGISTRY_FRIEND(FadeScene);
     bool reloading_ = false;  // one reload per life of the level
 };
 

@@ -52,6 +52,8 @@ void SceneController::AsyncLoad_Completed(Ref<Image> fadeImage) {
 PD_COMPONENT(SceneController, Behaviour) {
     t.Field("fadeEffectImage", &SceneController::fadeEffectImage);
     t.Op("LoadScene", &SceneController::LoadScene);
+    t.State("loading", &SceneController::loading_);
+    t.Static("instance", &SceneController::instance);
 }
 
 }  // namespace pd

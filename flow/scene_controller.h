@@ -23,6 +23,7 @@ public:
     static void AsyncLoad_Completed(Ref<Image> fadeImage);
 
 private:
+    PD_REGISTRY_FRIEND(SceneController);
     bool loading_ = false;  // one background load at a time
 };
 

@@ -65,7 +65,10 @@ void FlurryStart::Start() {
     GAEventManager::Send(events::kFlurryInit);
 }
 
-PD_COMPONENT(GAEventManager, Behaviour) { t.Op("SendDesignEvent", &GAEventManager::SendDesignEvent); }
+PD_COMPONENT(GAEventManager, Behaviour) {
+    t.Op("SendDesignEvent", &GAEventManager::SendDesignEvent);
+    t.Static("instance", &GAEventManager::instance);
+}
 PD_COMPONENT(FacebookManager, Behaviour) {
     t.Op("InitFBManually", &FacebookManager::InitFBManually);
     t.Op("InitCallback", &FacebookManager::InitCallback);

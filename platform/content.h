@@ -99,6 +99,8 @@ public:
     // A data asset by name (content/assets/NAME.json), loaded once per app run
     // and shared by reference; scene reloads keep its in-memory values.
     Asset* GetAsset(const std::string& name, std::string* error);
+    // The data assets loaded so far, by name (upgrades change them in play).
+    const std::map<std::string, std::unique_ptr<Asset>>& assets() const { return assets_; }
 
     // Builds the objects of a scene file (not yet awake). On failure nothing
     // is kept and `error` names the problem.

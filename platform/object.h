@@ -22,6 +22,12 @@ class Runtime;
 class Routine;
 class RoutineHandle;
 struct TypeInfo;
+template <class T>
+class TypeBuilder;
+
+// Inside a class: its registration block (PD_COMPONENT in platform/types.h)
+// may name the class's private members, to register its working values.
+#define PD_REGISTRY_FRIEND(T) friend void pd_describe_##T(::pd::TypeBuilder<T>&)
 
 // Identity of an object or component: a slot plus a generation, so a stale id
 // never reaches the next occupant of the slot.

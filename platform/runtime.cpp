@@ -48,6 +48,10 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* o) {
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     g_runtime = this;
     TypeRegistry::Get().Resolve();
+    for (const TypeInfo* t : TypeRegistry::Get().All())
+        for (const StaticInfo& st : t->statics) statics_.push_back(&st);
+    std::sort(statics_.begin(), statics_.end(), [](const StaticInfo* a, const StaticInfo* b) { return a->name < b->name; });
+    ResetStatics();
     content_ = std::make_unique<Content>(options_.root);
     GameRandom().Seed(options_.seed);
     VisualRandom().Seed(options_.seed ^ 0x9e3779b97f4a7c15ULL);
@@ -629,8 +633,23 @@ uint64_t Runtime::StateHash() const {
                     c->type()->ForEachField([&](const Field& f) { f.hash(c.get(), h); });
             }
         });
+    for (const StaticInfo* st : statics_) {
+        h.Str(st->name);
+        st->hash(h);
+    }
+    // Data assets live for the whole run and upgrades change them.
+    for (const auto& [name, owned] : content_->assets()) {
+        h.Str(name);
+        Asset* asset = owned.get();
+        if (const TypeInfo* t = asset->type())
+            t->ForEachField([&](const Field& f) { f.hash(asset, h); });
+    }
     for (const auto& src : hashSources_) src(h);
     return h.value();
+}
+
+void Runtime::ResetStatics() {
+    for (const StaticInfo* st : statics_) st->reset();
 }
 
 // ---------------------------------------------------------------- shorthands

@@ -185,8 +185,12 @@ public:
     bool IsInvoking(const Behaviour* b, std::string_view method) const;
 
     // Hash of the canonical game state: objects in scene-tree order with every
-    // declared field, then the saved keys.
+    // declared field (state fields included), the registered statics by name,
+    // the data assets by name, then the extra sources (the saved keys).
     uint64_t StateHash() const;
+    // Puts every registered static back to its value at registration. A new
+    // Runtime does this first, so nothing left by an earlier one leaks in.
+    void ResetStatics();
 
     // --- lifecycle plumbing used by GameObject and Behaviour
     void OnBecameActive(GameObject* o);
@@ -223,6 +227,7 @@ private:
     void ForEachSystem(F&& f);
     std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void(Hasher&)>> hashSources_;
+    std::vector<const StaticInfo*> statics_;  // by name, so link order never matters
     std::deque<std::function<void()>> frameHooks_;  // a deque: hooks added by a hook never move it
 
     Ticks now_ = 0;

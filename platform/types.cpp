@@ -95,8 +95,13 @@ void TypeRegistry::Resolve() {
 
 const Field* TypeInfo::FindField(std::string_view n) const {
     for (const auto& f : fields)
-        if (f.name == n) return &f;
+        if (f.name == n && !f.state) return &f;
     return base ? base->FindField(n) : nullptr;
+}
+const Field* TypeInfo::FindStateField(std::string_view n) const {
+    for (const auto& f : fields)
+        if (f.name == n && f.state) return &f;
+    return base ? base->FindStateField(n) : nullptr;
 }
 const OpInfo* TypeInfo::FindOp(std::string_view n) const {
     for (const auto& o : ops)

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -171,9 +172,13 @@ struct RoutineInfo {
 };
 
 // ---------------------------------------------------------------- fields
+// A field is scene data (loaded from content, hashed, dumped, remapped in
+// template copies) or state: a value the game sets while it plays, hashed,
+// dumped and remapped like the others but never read from content.
 template <class H>
 struct FieldT {
     std::string name;
+    bool state = false;
     std::function<bool(H*, const json&, LoadContext&)> read;
     std::function<void(const H*, Hasher&)> hash;
     std::function<void(H*, const RemapTable&)> remap;
@@ -182,6 +187,16 @@ struct FieldT {
 using Field = FieldT<Entity>;
 using StructField = FieldT<void>;
 
+// A static member that is game state (a lock shared by every instance, the
+// single instance of a type): hashed once per state hash, and put back to the
+// value it had at registration whenever a Runtime is made.
+struct StaticInfo {
+    std::string name;  // "Type.member"
+    std::function<void(Hasher&)> hash;
+    std::function<json()> dump;
+    std::function<void()> reset;
+};
+
 struct TypeInfo {
     std::string name;
     const TypeInfo* base = nullptr;          // resolved once every type has registered
@@ -189,16 +204,21 @@ struct TypeInfo {
     bool isComponent = false;
     bool isAsset = false;
     bool isAbstract = false;
+    std::string file;  // the source file that registers it
     // Which per-frame call points the class overrides; the runtime only walks
     // behaviours that have something to do there.
     bool hasUpdate = true, hasFixedUpdate = true, hasLateUpdate = true;
     std::function<std::unique_ptr<Entity>()> create;
     std::function<std::unique_ptr<Entity>(const Entity&)> clone;
-    std::vector<Field> fields;
+    std::vector<Field> fields;  // scene data and state, in registration order
     std::vector<OpInfo> ops;
     std::vector<RoutineInfo> routines;
+    std::vector<StaticInfo> statics;
 
+    // A field content may set (state fields are not found).
     const Field* FindField(std::string_view n) const;
+    // A state field, for tests and tools.
+    const Field* FindStateField(std::string_view n) const;
     const OpInfo* FindOp(std::string_view n) const;
     const RoutineInfo* FindRoutine(std::string_view n) const;
     bool IsA(const TypeInfo* other) const;
@@ -374,6 +394,23 @@ struct Codec<std::vector<T>> {
         return a;
     }
 };
+// A pair is written as a two-element list.
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+    static bool Read(const json& j, std::pair<A, B>& v, LoadContext& c) {
+        if (!j.is_array() || j.size() != 2) return ReadFailType(c, "a list of two", j);
+        return Codec<A>::Read(j[0], v.first, c) && Codec<B>::Read(j[1], v.second, c);
+    }
+    static void Hash(const std::pair<A, B>& v, Hasher& h) {
+        Codec<A>::Hash(v.first, h);
+        Codec<B>::Hash(v.second, h);
+    }
+    static void Remap(std::pair<A, B>& v, const RemapTable& m) {
+        if constexpr (requires(A& a) { Codec<A>::Remap(a, m); }) Codec<A>::Remap(v.first, m);
+        if constexpr (requires(B& b) { Codec<B>::Remap(b, m); }) Codec<B>::Remap(v.second, m);
+    }
+    static json Dump(const std::pair<A, B>& v) { return json::array({Codec<A>::Dump(v.first), Codec<B>::Dump(v.second)}); }
+};
 // References: {"ref": "Path/To/Object"} (optionally "component"), {"template": name},
 // {"asset": name}, or null.
 template <class T>
@@ -486,6 +523,26 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
+    // A working value the game sets while it plays: hashed and dumped, not
+    // loaded (content naming it is told the field is unknown).
+    template <class C, class M>
+    TypeBuilder& State(std::string name, M C::*member) {
+        Field(std::move(name), member);
+        info_.fields.back().state = true;
+        info_.fields.back().read = nullptr;
+        return *this;
+    }
+    // A static member that is game state; see StaticInfo.
+    template <class M>
+    TypeBuilder& Static(std::string name, M* variable) {
+        StaticInfo s;
+        s.name = info_.name + "." + name;
+        s.hash = [variable](Hasher& h) { Codec<M>::Hash(*variable, h); };
+        s.dump = [variable] { return Codec<M>::Dump(*variable); };
+        s.reset = [variable, initial = M(*variable)] { *variable = initial; };
+        info_.statics.push_back(std::move(s));
+        return *this;
+    }
     // A bindable operation: no parameter or one of bool, int, float, text,
     // scene object, vector or a registered enum.
     template <class C>
@@ -524,8 +581,9 @@ private:
 };
 
 template <class T, class Base>
-bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
+bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&), const char* file = "") {
     TypeInfo& info = TypeRegistry::Get().Add(name);
+    info.file = file;
     if constexpr (!std::is_same_v<Base, void>) info.baseId = &typeid(Base);
     info.isComponent = std::is_base_of_v<Component, T>;
     info.isAsset = std::is_base_of_v<Asset, T>;
@@ -546,11 +604,13 @@ bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&)) {
     return true;
 }
 
+// The description has external linkage inside namespace pd, so a class that
+// registers private working values can befriend it (PD_REGISTRY_FRIEND).
 #define PD_TYPE_IMPL(T, BASE, VAR)                                                 \
-    static void pd_describe_##T(pd::TypeBuilder<T>& VAR);                          \
+    void pd_describe_##T(pd::TypeBuilder<T>& VAR);                                 \
     [[maybe_unused]] static const bool pd_registered_##T =                         \
-        pd::RegisterType<T, BASE>(#T, &pd_describe_##T);                           \
-    static void pd_describe_##T([[maybe_unused]] pd::TypeBuilder<T>& VAR)
+        pd::RegisterType<T, BASE>(#T, &pd_describe_##T, __FILE__);                 \
+    void pd_describe_##T([[maybe_unused]] pd::TypeBuilder<T>& VAR)
 
 // Registers a component (behaviours included) or a data asset type; the body
 // declares fields and operations on `t`. Bases must be registered first, which

@@ -48,6 +48,8 @@ void CameraFollow::LateUpdate() {
 PD_COMPONENT(GameplayCamera, Behaviour) {
     t.Field("offset", &GameplayCamera::offset);
     t.Field("follow", &GameplayCamera::follow);
+    t.State("target", &GameplayCamera::target);
+    t.Static("instance", &GameplayCamera::instance);
 }
 PD_COMPONENT(CameraFollow, Behaviour) {
     t.Field("m_target", &CameraFollow::m_target);

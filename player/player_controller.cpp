@@ -153,6 +153,7 @@ PD_COMPONENT(HealthBar, Behaviour) {
 PD_COMPONENT(Hit, Behaviour) {
     t.Field("anim", &Hit::anim);
     t.Op("HitFade", &Hit::HitFade);
+    t.Static("instance", &Hit::instance);
 }
 PD_COMPONENT(PlayerController, Behaviour) {
     t.Field("joystick", &PlayerController::joystick);
@@ -182,6 +183,7 @@ PD_COMPONENT(PlayerController, Behaviour) {
     t.Op("TakeDamage", &PlayerController::TakeDamage);
     t.Op("SpeedUp", &PlayerController::SpeedUp);
     t.Op("SpeedDown", &PlayerController::SpeedDown);
+    t.State("deathStarted", &PlayerController::deathStarted_);
 }
 
 }  // namespace pd

@@ -72,6 +72,7 @@ public:
 
 private:
     Routine Death();
+    PD_REGISTRY_FRIEND(PlayerController);
     bool deathStarted_ = false;  // one death per life, however many bites follow
 };
 

@@ -134,6 +134,7 @@ PD_COMPONENT(PlayerStackController, Behaviour) {
     t.Op("ShowObjects", &PlayerStackController::ShowObjects);
     t.Op("CheckLevelCash", &PlayerStackController::CheckLevelCash);
     t.Op("JumpTween", &PlayerStackController::JumpTween);
+    t.State("itemsinStack", &PlayerStackController::itemsinStack);
 }
 
 }  // namespace pd

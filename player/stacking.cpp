@@ -115,6 +115,7 @@ PD_COMPONENT(StackSlot, Behaviour) {
     t.Field("DropParticles", &StackSlot::DropParticles);
     t.Field("isActive", &StackSlot::isActive);
     t.Op("HideItems", &StackSlot::HideItems);
+    t.State("initialPos", &StackSlot::initialPos);
 }
 PD_COMPONENT(Stacking, Behaviour) {
     t.Field("stackNo", &Stacking::stackNo);

@@ -106,10 +106,14 @@ void Wheel(MeshBuilder& b) {
 }
 
 void Coin(MeshBuilder& b) {
-    Paint(b, {1.f, 0.8f, 0.2f}, 1.f);
-    b.Prism(M({0, 0.35f, -0.04f}, {0.35f, 0.08f, 0.35f}, 90), 10);
-    Paint(b, {1.f, 0.9f, 0.45f}, 1.f);
-    b.Prism(M({0, 0.35f, -0.05f}, {0.2f, 0.1f, 0.2f}, 90), 10);
+    // Standing on its edge; small, because the cash manager shows its pool
+    // coins at five times their size.
+    Paint(b, {0.85f, 0.6f, 0.15f}, 1.f);
+    b.Prism(M({0, 0.1f, -0.012f}, {0.09f, 0.024f, 0.09f}, 90), 12);
+    Paint(b, {1.f, 0.85f, 0.3f}, 1.f);
+    b.Prism(M({0, 0.1f, -0.015f}, {0.072f, 0.03f, 0.072f}, 90), 12);
+    Paint(b, {1.f, 0.95f, 0.6f}, 1.f);
+    b.Prism(M({0, 0.1f, -0.016f}, {0.04f, 0.032f, 0.04f}, 90), 12);
 }
 
 void Pen(MeshBuilder& b) {
@@ -185,6 +189,15 @@ void Path(MeshBuilder& b) {
     b.Box({0, 0.01f, 0}, {1.f, 0.02f, 1.f});
     Paint(b, glm::vec3(0.9f), 1.f);
     b.Box({0, 0.012f, 0}, {0.6f, 0.02f, 0.92f});
+}
+
+void Lawn(MeshBuilder& b) {
+    // A unit slab of mown grass, stretched by the object's scale: stripes along Z.
+    const int n = 8;
+    for (int i = 0; i < n; ++i) {
+        Paint(b, glm::vec3(i % 2 ? 1.f : 0.9f), 1.f);
+        b.Box({-0.5f + (float(i) + 0.5f) / n, 0.008f, 0}, {1.f / n, 0.016f, 1.f});
+    }
 }
 
 void Bush(MeshBuilder& b) {
@@ -408,7 +421,7 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
 
 const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
-                                                   "pen", "pen_fence", "path", "bush", "tree", "rock", "raptor",
+                                                   "pen", "pen_fence", "path", "lawn", "bush", "tree", "rock", "raptor",
                                                    "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"};
     return names;
 }
@@ -425,9 +438,9 @@ MeshData BuildMesh(std::string_view name) {
     };
     static const Entry table[] = {
         {"ground", Ground, 0, false},    {"fence", Fence, 0, false},      {"pad", Pad, 0, false},
-        {"truck", Truck, 1.7f, true},    {"wheel", Wheel, 0, false},      {"coin", Coin, 0.35f, true},
+        {"truck", Truck, 1.7f, true},    {"wheel", Wheel, 0, false},      {"coin", Coin, 0.09f, true},
         {"pen", Pen, 0, false},          {"tree", Tree, 1.3f, true},      {"rock", Rock, 1.0f, true},
-        {"pen_fence", PenFence, 0, false}, {"path", Path, 0, false},     {"bush", Bush, 0.8f, true},
+        {"pen_fence", PenFence, 0, false}, {"path", Path, 0, false},     {"lawn", Lawn, 0, false},     {"bush", Bush, 0.8f, true},
         {"raptor", Raptor, 0.8f, true},  {"sauropod", Sauropod, 2.2f, true}, {"duckbill", Duckbill, 1.3f, true},
         {"stegosaur", Stegosaur, 1.4f, true}, {"tyrant", Tyrant, 1.8f, true}, {"threehorn", Threehorn, 1.4f, true},
     };

@@ -32,6 +32,8 @@ struct Walk {
         bool round = IsRoundPicture(img.picture);
         switch (img.fillMethod) {
             case FillMethod::Horizontal:
+                // A bar picture keeps its empty part visible as a track.
+                if (img.picture.find("bar") != std::string::npos) out.Rect(r, {0.f, 0.f, 0.f, 0.35f * img.color.w});
                 out.Rect({r.min, {r.size.x * f, r.size.y}}, img.color);
                 return;
             case FillMethod::Vertical:
@@ -47,6 +49,8 @@ struct Walk {
             DrawCoin(out, r, img.color);
         } else if (round) {
             out.Ellipse(r, img.color);
+        } else if (IsPanelPicture(img.picture)) {
+            out.RoundRect(r, std::min(r.size.x, r.size.y) * 0.5f, img.color);
         } else {
             out.Rect(r, img.color);
         }
@@ -117,12 +121,39 @@ void UIMesh::Ellipse(const UIRect& r, glm::vec4 c, float fill) {
     }
 }
 
+void UIMesh::RoundRect(const UIRect& r, float radius, glm::vec4 c) {
+    radius = std::min({radius, r.size.x * 0.5f, r.size.y * 0.5f});
+    if (radius < 1.f) return Rect(r, c);
+    const glm::vec2 lo = r.min, hi = r.max();
+    Rect({{lo.x + radius, lo.y}, {r.size.x - 2 * radius, r.size.y}}, c);
+    Rect({{lo.x, lo.y + radius}, {radius, r.size.y - 2 * radius}}, c);
+    Rect({{hi.x - radius, lo.y + radius}, {radius, r.size.y - 2 * radius}}, c);
+    const glm::vec2 centres[4] = {{lo.x + radius, lo.y + radius}, {hi.x - radius, lo.y + radius},
+                                  {hi.x - radius, hi.y - radius}, {lo.x + radius, hi.y - radius}};
+    const int segs = 6;
+    for (int k = 0; k < 4; ++k) {
+        const float a0 = kTwoPi * 0.25f * float(k + 3);  // each corner's quarter, clockwise from the left
+        for (int i = 0; i < segs; ++i) {
+            const float b0 = a0 + kTwoPi * 0.25f * float(i) / segs, b1 = a0 + kTwoPi * 0.25f * float(i + 1) / segs;
+            vertices.push_back({centres[k], whiteUV, c});
+            vertices.push_back({centres[k] + glm::vec2(std::sin(b0), -std::cos(b0)) * radius, whiteUV, c});
+            vertices.push_back({centres[k] + glm::vec2(std::sin(b1), -std::cos(b1)) * radius, whiteUV, c});
+        }
+    }
+}
+
 void UIMesh::Frame(const UIRect& r, float t, glm::vec4 c) {
     if (t <= 0.f) return;
     Rect({r.min, {r.size.x, t}}, c);
     Rect({{r.min.x, r.max().y - t}, {r.size.x, t}}, c);
     Rect({{r.min.x, r.min.y + t}, {t, r.size.y - 2 * t}}, c);
     Rect({{r.max().x - t, r.min.y + t}, {t, r.size.y - 2 * t}}, c);
+}
+
+bool IsPanelPicture(std::string_view p) {
+    for (std::string_view key : {"panel", "back", "sign"})
+        if (p.find(key) != std::string_view::npos) return true;
+    return false;
 }
 
 bool IsCoinPicture(std::string_view p) { return p.find("coin") != std::string_view::npos; }
@@ -218,7 +249,7 @@ void BuildUI(const Scene& scene, const UISystem* ui, const Camera* camera, const
             if (!box) continue;
             const float size = box->size.y / (1.f + 0.35f);
             // A dark chip behind the letters, like a sign board.
-            out.Rect(*box, {0.08f, 0.1f, 0.12f, 0.55f * wt.text->color.w});
+            out.RoundRect(*box, box->size.y * 0.3f, {0.08f, 0.1f, 0.12f, 0.55f * wt.text->color.w});
             DrawText(out, *font, wt.text->text, *box, TextAlign::MiddleCenter, size, wt.text->color, false);
         }
     if (!ui) return;

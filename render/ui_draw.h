@@ -39,6 +39,8 @@ public:
     // An ellipse in `r`; `fill` < 1 leaves a pie starting at the top, clockwise.
     void Ellipse(const UIRect& r, glm::vec4 color, float fill = 1.f);
     void Frame(const UIRect& r, float thickness, glm::vec4 color);
+    // A rectangle with round corners of `radius` pixels (a pill when it is half the height).
+    void RoundRect(const UIRect& r, float radius, glm::vec4 color);
 };
 
 // Lays out and draws `text` in `box` (pixels) at `size` pixels.
@@ -55,6 +57,8 @@ std::optional<ProjectedText> ProjectWorldText(const Camera& camera, glm::vec3 wo
 
 // Whether an image's picture is drawn round (joystick parts, knobs, dots).
 bool IsRoundPicture(std::string_view picture);
+// Panels, bar backs and signs are drawn with round corners.
+bool IsPanelPicture(std::string_view picture);
 // Pictures of coins are drawn as a gold coin.
 bool IsCoinPicture(std::string_view picture);
 void DrawCoin(UIMesh& out, const UIRect& r, glm::vec4 tint);

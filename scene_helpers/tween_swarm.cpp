@@ -58,6 +58,7 @@ PD_COMPONENT(TweenSwarm, Behaviour) {
     t.Field("scaleTo", &TweenSwarm::scaleTo);
     t.Field("seconds", &TweenSwarm::seconds);
     t.Field("ease", &TweenSwarm::ease);
+    t.State("members", &TweenSwarm::members_);
 }
 PD_COUNT_LIMIT(TweenSwarm, count, 10000);
 

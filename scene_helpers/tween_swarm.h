@@ -36,12 +36,18 @@ public:
     int running() const;
 
 private:
+    PD_REGISTRY_FRIEND(TweenSwarm);
     void Leg(uint32_t i);
     struct Member {
         Ref<GameObject> object;
         glm::vec3 rest{0.f};  // local position or scale at the near end
         bool out = false;     // the next leg goes to the far end
         Tween current;
+        static void Describe(StructBuilder<Member>& b) {
+            b.Field("object", &Member::object);
+            b.Field("rest", &Member::rest);
+            b.Field("out", &Member::out);
+        }
     };
     std::vector<Member> members_;
 };

@@ -33,6 +33,8 @@ void Wanderer::PickNext() {
 PD_COMPONENT(Wanderer, Behaviour) {
     t.Field("range", &Wanderer::range);
     t.Field("legs", &Wanderer::legs);
+    t.State("agent", &Wanderer::agent_);
+    t.State("home", &Wanderer::home_);
 }
 
 }  // namespace pd

@@ -23,6 +23,7 @@ public:
     bool walking() const;
 
 private:
+    PD_REGISTRY_FRIEND(Wanderer);
     void PickNext();
     Ref<NavMeshAgent> agent_;
     glm::vec3 home_{0.f};

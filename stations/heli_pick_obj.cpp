@@ -13,6 +13,9 @@ void HeliPickObj::Awake() {
 // Not built yet: the helicopter does not fly.
 Routine HeliPickObj::HeliMov() { co_return; }
 
-PD_COMPONENT(HeliPickObj, Behaviour) { t.RoutineOp("HeliMov", &HeliPickObj::HeliMov); }
+PD_COMPONENT(HeliPickObj, Behaviour) {
+    t.RoutineOp("HeliMov", &HeliPickObj::HeliMov);
+    t.Static("instance", &HeliPickObj::instance);
+}
 
 }  // namespace pd

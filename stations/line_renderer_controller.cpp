@@ -47,6 +47,11 @@ void LineRendererController::Update() {
         if (GameObject* o = p.get()) line->SetPosition(i++, o->position());
 }
 
-PD_COMPONENT(LineRendererController, Behaviour) { t.Field("lr", &LineRendererController::lr); }
+PD_COMPONENT(LineRendererController, Behaviour) {
+    t.Field("lr", &LineRendererController::lr);
+    t.Static("instance", &LineRendererController::instance);
+    t.Static("isPickable", &LineRendererController::isPickable);
+    t.Static("collisonOff", &LineRendererController::collisonOff);
+}
 
 }  // namespace pd

@@ -138,6 +138,7 @@ PD_COMPONENT(ObjectStackController, Behaviour) {
     t.Op("UpdateText", &ObjectStackController::UpdateText);
     t.Op("ObjectToGet", &ObjectStackController::ObjectToGet);
     t.Op("DestoryObjT", &ObjectStackController::DestoryObjT);
+    t.State("points", &ObjectStackController::points);
 }
 
 }  // namespace pd

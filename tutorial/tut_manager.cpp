@@ -27,6 +27,7 @@ PD_COMPONENT(TutManager, Behaviour) {
     t.RoutineOp("SecondTutorial", &TutManager::SecondTutorial);
     t.RoutineOp("ThirdTutorial", &TutManager::ThirdTutorial);
     t.RoutineOp("FourthTutorial", &TutManager::FourthTutorial);
+    t.Static("instance", &TutManager::instance);
 }
 
 }  // namespace pd

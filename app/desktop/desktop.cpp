@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/desktop/session.h"
+#include "app/headless/run_setup.h"
+#include "app/headless/stop_signals.h"
 #include "app/desktop/window.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -144,9 +145,65 @@ void SetScreen(GlWindow& win) {
 }  // namespace
 
 namespace {
-int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, bool hidden) {
-    RunOptions opt;
-    if (int rc = ParseRunOptions(args, false, opt); rc != 0) return rc < 0 ? kNoDisplay : rc;
+
+// Whole 1/60 s frames owed since the last display frame: at most four, past
+// which the game slows down instead of stepping unevenly; none while paused.
+class FramePacer {
+public:
+    int Owed(bool paused) {
+        auto now = std::chrono::steady_clock::now();
+        owed_ += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        int n = int(owed_ / kFrameSeconds);
+        if (paused) {
+            n = 0;
+            owed_ = 0.0;
+        } else if (n > kMaxFramesPerDisplayFrame) {
+            n = kMaxFramesPerDisplayFrame;
+            owed_ = 0.0;
+        } else {
+            owed_ -= n * kFrameSeconds;
+        }
+        return n;
+    }
+
+private:
+    double owed_ = 0.0;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// Frames and draws until the window closes, a stop signal arrives or the
+// frames run out. 0, or the exit status to stop with.
+int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int64_t& frames) {
+    Runtime& rt = session.runtime();
+    EventPump pump;
+    FramePacer pacer;
+    StopSignals signals;  // after SDL's own, which only know SIGINT and SIGTERM
+    const int64_t lastFrame = session.RunFrames();
+    while (!pump.quit && !StopRequested() && frames < lastFrame) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) pump.Handle(e, win);
+        SetScreen(win);
+        const int n = pacer.Owed(pump.paused);
+        for (int i = 0; i < n && frames < lastFrame; ++i) {
+            rt.Frame();
+            if (int rc = session.AfterFrame(++frames); rc != 0) return rc;
+        }
+        if (!rt.lastLoadError().empty()) {
+            std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
+            return 2;
+        }
+        renderer.SetOverlay(pump.paused ? "Paused - press Esc or tap to go on" : "");
+        int dw, dh;
+        win.DrawableSize(dw, dh);
+        renderer.Render(dw, dh);
+        win.Swap();
+        if (n == 0) SDL_Delay(1);
+    }
+    return 0;
+}
+
+int PlayInWindow(const RunOptions& opt, std::string* noDisplay, bool hidden) {
     if (hidden) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     else if (!DisplayAvailable(noDisplay)) return kNoDisplay;
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -160,10 +217,13 @@ int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, b
         if (noDisplay) *noDisplay = err;
         return kNoDisplay;
     }
-    int dw, dh;
-    win.DrawableSize(dw, dh);
+    RunFront front;
+    front.command = Command::Play;
+    front.playerSave = true;
+    front.window = true;
+    win.DrawableSize(front.screenWidth, front.screenHeight);
     Session session;
-    if (int rc = session.Open(opt, true, dw, dh, &err); rc != 0) {
+    if (int rc = session.Open(opt, front, &err); rc != 0) {
         std::fprintf(stderr, "paddock: %s\n", err.c_str());
         return rc;
     }
@@ -172,63 +232,29 @@ int PlayInWindow(const std::vector<std::string>& args, std::string* noDisplay, b
         std::fprintf(stderr, "paddock: %s\n", err.c_str());
         return 1;
     }
-    Runtime& rt = session.runtime();
-    EventPump pump;
-    const int64_t lastFrame = opt.seconds < 0 ? INT64_MAX : int64_t(std::llround(opt.seconds * 60.0));
     int64_t frames = 0;
-    double owed = 0.0;
-    auto last = std::chrono::steady_clock::now();
-    while (!pump.quit && frames < lastFrame) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) pump.Handle(e, win);
-        SetScreen(win);
-        auto now = std::chrono::steady_clock::now();
-        owed += std::chrono::duration<double>(now - last).count();
-        last = now;
-        // Whole 1/60 s frames only; past the cap the game slows down instead of stepping unevenly.
-        int n = int(owed / kFrameSeconds);
-        if (pump.paused) {
-            n = 0;
-            owed = 0.0;
-        } else if (n > kMaxFramesPerDisplayFrame) {
-            n = kMaxFramesPerDisplayFrame;
-            owed = 0.0;
-        } else {
-            owed -= n * kFrameSeconds;
-        }
-        for (int i = 0; i < n && frames < lastFrame; ++i) {
-            rt.Frame();
-            session.AfterFrame(++frames);
-        }
-        if (!rt.lastLoadError().empty()) {
-            std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
-            return 2;
-        }
-        renderer.SetOverlay(pump.paused ? "Paused - press Esc or tap to go on" : "");
-        win.DrawableSize(dw, dh);
-        renderer.Render(dw, dh);
-        win.Swap();
-        if (n == 0) SDL_Delay(1);
-    }
+    const int rc = WindowLoop(win, session, renderer, frames);
     renderer.Shutdown();
-    if (!opt.recordPath.empty()) {
-        if (!session.SaveRecording(&err)) {
-            std::fprintf(stderr, "paddock: %s\n", err.c_str());
-            return 1;
-        }
+    if (rc != 0) return rc;
+    if (!session.SaveRecording(frames, &err) || !session.SaveDump(frames, &err) || !session.FlushStore(&err)) {
+        std::fprintf(stderr, "paddock: %s\n", err.c_str());
+        return 1;
+    }
+    if (!opt.recordPath.empty())
         std::fprintf(stderr, "paddock: recorded %.1f s of play to %s (replay: paddock sim --input %s --verify)\n",
                      double(frames) / 60.0, opt.recordPath.c_str(), opt.recordPath.c_str());
-    }
     return 0;
 }
 }  // namespace
 
-int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplay) {
-    return PlayInWindow(args, noDisplay, false);
+int RunWindowedPlay(const RunOptions& options, std::string* noDisplay) {
+    return PlayInWindow(options, noDisplay, false);
 }
 
 int RunHiddenWindowPlay(const std::vector<std::string>& args, std::string* noDisplay) {
-    return PlayInWindow(args, noDisplay, true);
+    RunOptions options;
+    if (int rc = ParseRunOptions(args, Command::Play, options); rc != 0) return rc < 0 ? 0 : rc;
+    return PlayInWindow(options, noDisplay, true);
 }
 
 bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<void(Runtime&)>& inspect) {
@@ -253,9 +279,16 @@ bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<vo
     RunOptions opt;
     opt.level = req.level;
     opt.inputPath = req.inputPath;
+    opt.saveDir = req.saveDir;
+    opt.verbose = req.verbose;
     opt.seed = req.seed;
     opt.seedGiven = req.seedGiven;
-    if (session.Open(opt, false, w, h, &err) != 0) {
+    RunFront front;
+    front.command = Command::Shot;
+    front.window = true;
+    front.screenWidth = w;
+    front.screenHeight = h;
+    if (session.Open(opt, front, &err) != 0) {
         res.error = err;
         return false;
     }
@@ -283,13 +316,13 @@ bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<vo
     return ok;
 }
 
-int RunShot(const std::vector<std::string>& args) {
-    RunOptions opt;
-    if (int rc = ParseRunOptions(args, true, opt); rc != 0) return rc < 0 ? 0 : rc;
+int RunShot(const RunOptions& opt) {
     ShotRequest req;
     req.level = opt.level;
     req.inputPath = opt.inputPath;
-    req.seconds = opt.seconds;
+    req.saveDir = opt.saveDir;
+    req.verbose = opt.verbose;
+    if (opt.secondsGiven) req.seconds = opt.seconds;
     req.seed = opt.seed;
     req.width = opt.width;
     req.height = opt.height;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/run_setup.h"
+
 namespace pd {
 class Runtime;
 }
@@ -15,18 +17,21 @@ namespace pd::app {
 // Returned by RunWindowedPlay when there is no display to open a window on.
 constexpr int kNoDisplay = -100;
 
-// Runs the game in a resizable window until it is closed (or --seconds pass).
-int RunWindowedPlay(const std::vector<std::string>& args, std::string* noDisplayReason);
+// Runs `play` in a resizable window until it is closed, a stop signal
+// arrives or --seconds pass.
+int RunWindowedPlay(const RunOptions& options, std::string* noDisplayReason);
 // The same loop in a hidden window through SDL's offscreen driver: no display
 // needed, nothing shown (the window's own recording path, tested headless).
-// kNoDisplay when no GL context can be made.
+// kNoDisplay when no GL context can be made; `play`'s arguments.
 int RunHiddenWindowPlay(const std::vector<std::string>& args, std::string* noDisplayReason);
 
-int RunShot(const std::vector<std::string>& args);
+int RunShot(const RunOptions& options);
 
 struct ShotRequest {
     std::string level;
     std::string inputPath;
+    std::string saveDir;  // empty: in memory
+    bool verbose = false;
     double seconds = 2.0;
     uint64_t seed = 1;
     bool seedGiven = true;  // false: an input script's seed wins

@@ -42,6 +42,8 @@ public:
     void AfterFrame(Runtime& rt, int64_t frame);
     // The same, for a caller that has the second's hash already.
     void Hash(long long second, std::string hex) { script_.hashes.emplace_back(second, std::move(hex)); }
+    // At the end: how many frames the run lasted, so a replay runs as long.
+    void SetLength(int64_t frames) { script_.frames = frames; }
     bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
 
 private:

@@ -2,47 +2,46 @@
 // `play` opens a window when there is a display (else plays headless, paced
 // to real time); `shot` renders one frame offscreen to a PNG.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/headless/run_setup.h"
 #include "app/headless/runner.h"
 #ifdef PADDOCK_DESKTOP
 #include "app/desktop/desktop.h"
 #endif
 
 int main(int argc, char** argv) {
+    using namespace pd::app;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(pd::app::kUsage, stdout);
+        std::fputs(FullUsage(), stdout);
         return args.empty() ? 2 : 0;
     }
-    std::string cmd = args[0];
+    const std::string cmd = args[0];
     args.erase(args.begin());
-    if (cmd == "sim") return pd::app::RunSim(args, false);
-    if (cmd == "play") {
-        bool help = false;
-        for (const auto& a : args) help = help || a == "--help" || a == "-h";
-#ifdef PADDOCK_DESKTOP
-        if (!help) {
-            std::string why;
-            int rc = pd::app::RunWindowedPlay(args, &why);
-            if (rc != pd::app::kNoDisplay) return rc;
-            std::fprintf(stderr, "paddock: no display (%s); running the level headless\n", why.c_str());
-        }
-#endif
-        return pd::app::RunSim(args, true);
+    Command command;
+    if (cmd == "sim") command = Command::Sim;
+    else if (cmd == "play") command = Command::Play;
+    else if (cmd == "shot") command = Command::Shot;
+    else {
+        std::fprintf(stderr, "paddock: unknown command \"%s\" (try: paddock-game help)\n", cmd.c_str());
+        return 2;
     }
-    if (cmd == "shot") {
+    RunOptions options;
+    if (int rc = ParseRunOptions(args, command, options); rc != 0) return rc < 0 ? 0 : rc;
+    if (command == Command::Sim) return RunHeadless(options, false);
 #ifdef PADDOCK_DESKTOP
-        return pd::app::RunShot(args);
+    if (command == Command::Shot) return RunShot(options);
+    std::string why;
+    int rc = RunWindowedPlay(options, &why);
+    if (rc != kNoDisplay) return rc;
+    std::fprintf(stderr, "paddock: no display (%s); running the level headless\n", why.c_str());
 #else
+    if (command == Command::Shot) {
         std::fputs("paddock: shot needs the desktop build\n", stderr);
         return 2;
-#endif
     }
-    std::fprintf(stderr, "paddock: unknown command \"%s\" (try: paddock-game help)\n", cmd.c_str());
-    return 2;
+#endif
+    return RunHeadless(options, true);
 }

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/headless/output_file.h"
+#include "app/headless/run_setup.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
@@ -28,6 +30,99 @@ bool ReadPair(const json& j, glm::vec2& out) {
     out = glm::vec2(j[0].get<float>(), j[1].get<float>());
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
+
+// The keys of a script object besides its entries.
+bool ReadHeader(const json& j, const std::string& path, InputScript& out, std::string* error) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "seed" && it.key() != "level" && it.key() != "input" && it.key() != "hashes" &&
+            it.key() != "store" && it.key() != "comment" && it.key() != "frames")
+            return Fail(error, path, "",
+                        "unknown key \"" + it.key() + "\" (expected seed, level, frames, store, input)");
+    if (j.contains("seed")) {
+        if (!j["seed"].is_number_unsigned()) return Fail(error, path, "field \"seed\"", "expected a whole number >= 0");
+        out.seed = j["seed"].get<unsigned long long>();
+    }
+    if (j.contains("level")) {
+        if (!j["level"].is_string()) return Fail(error, path, "field \"level\"", "expected a level path");
+        out.level = j["level"].get<std::string>();
+    }
+    if (j.contains("frames")) {
+        const json& f = j["frames"];
+        if (!f.is_number_unsigned() || f.get<double>() > kMaxRunSeconds * 60)
+            return Fail(error, path, "field \"frames\"", "expected a whole number of frames, 0 to 60000000000");
+        out.frames = f.get<int64_t>();
+    }
+    if (j.contains("store")) {
+        const json& st = j["store"];
+        if (!st.is_object()) return Fail(error, path, "field \"store\"", "expected {key: \"i:5\" | \"f:0.5\" | \"s:text\"}");
+        for (auto it = st.begin(); it != st.end(); ++it) {
+            if (!it.value().is_string() || !DecodeStoreValue(it.value().get<std::string>()))
+                return Fail(error, path, "store key \"" + it.key() + "\"",
+                            "expected a typed value such as \"i:5\", \"f:0.5\" or \"s:text\"");
+            out.store[it.key()] = it.value().get<std::string>();
+        }
+    }
+    if (j.contains("hashes")) {
+        const json& h = j["hashes"];
+        if (!h.is_array()) return Fail(error, path, "field \"hashes\"", "expected a list of {\"t\": second, \"hash\": hex}");
+        for (size_t i = 0; i < h.size(); ++i) {
+            if (!h[i].is_object() || !h[i].contains("t") || !h[i]["t"].is_number_integer() || !h[i].contains("hash") ||
+                !h[i]["hash"].is_string())
+                return Fail(error, path, "hashes entry " + std::to_string(i), "expected {\"t\": second, \"hash\": hex}");
+            out.hashes.emplace_back(h[i]["t"].get<long long>(), h[i]["hash"].get<std::string>());
+        }
+    }
+    return true;
+}
+
+// One input entry; `last` is the time of the one before.
+bool ReadEntry(const json& e, const std::string& path, const std::string& where, double& last, ScriptEntry& s,
+               std::string* error) {
+    if (!e.is_object()) return Fail(error, path, where, "expected an object");
+    if (!e.contains("t") || !e["t"].is_number() || !std::isfinite(e["t"].get<double>()) || e["t"].get<double>() < 0)
+        return Fail(error, path, where + ", field \"t\"", "expected a time in seconds >= 0");
+    s.t = e["t"].get<double>();
+    if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
+    last = s.t;
+    int kinds = e.contains("stick") + e.contains("tap") + e.contains("key") + e.contains("screen");
+    if (kinds != 1)
+        return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
+    for (auto it = e.begin(); it != e.end(); ++it)
+        if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down" &&
+            it.key() != "screen" && it.key() != "pixelRatio")
+            return Fail(error, path, where, "unknown key \"" + it.key() + "\"");
+    if (e.contains("stick")) {
+        s.kind = ScriptEntry::Kind::Stick;
+        if (!ReadPair(e["stick"], s.value)) return Fail(error, path, where + ", field \"stick\"", "expected [h, v]");
+        float len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
+        if (len > 1.f) s.value /= len;
+    } else if (e.contains("tap")) {
+        s.kind = ScriptEntry::Kind::Tap;
+        if (!ReadPair(e["tap"], s.value) || s.value.x < 0 || s.value.x > 1 || s.value.y < 0 || s.value.y > 1)
+            return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
+    } else if (e.contains("screen")) {
+        s.kind = ScriptEntry::Kind::Screen;
+        if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 ||
+            s.value.y > 16384)
+            return Fail(error, path, where + ", field \"screen\"", "expected [width, height] in pixels, 1 to 16384");
+        if (e.contains("pixelRatio")) {
+            const json& r = e["pixelRatio"];
+            if (!r.is_number() || !(r.get<double>() > 0) || r.get<double>() > 16)
+                return Fail(error, path, where + ", field \"pixelRatio\"", "expected a number in (0, 16]");
+            s.pixelRatio = r.get<float>();
+        }
+    } else {
+        s.kind = ScriptEntry::Kind::Key;
+        if (!e["key"].is_string() || e["key"].get<std::string>().empty())
+            return Fail(error, path, where + ", field \"key\"", "expected a key name");
+        s.key = e["key"].get<std::string>();
+        if (e.contains("down")) {
+            if (!e["down"].is_boolean()) return Fail(error, path, where + ", field \"down\"", "expected true or false");
+            s.down = e["down"].get<bool>();
+        }
+    }
+    return true;
+}
 }  // namespace
 
 bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
@@ -39,90 +134,15 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
     if (j.is_discarded()) return Fail(error, path, "", "not valid JSON");
     const json* list = &j;
     if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "seed" && it.key() != "level" && it.key() != "input" && it.key() != "hashes" &&
-                it.key() != "store" && it.key() != "comment")
-                return Fail(error, path, "", "unknown key \"" + it.key() + "\" (expected seed, level, store, input)");
-        if (j.contains("seed")) {
-            if (!j["seed"].is_number_unsigned()) return Fail(error, path, "field \"seed\"", "expected a whole number >= 0");
-            out.seed = j["seed"].get<unsigned long long>();
-        }
-        if (j.contains("level")) {
-            if (!j["level"].is_string()) return Fail(error, path, "field \"level\"", "expected a level path");
-            out.level = j["level"].get<std::string>();
-        }
-        if (j.contains("store")) {
-            const json& st = j["store"];
-            if (!st.is_object()) return Fail(error, path, "field \"store\"", "expected {key: \"i:5\" | \"f:0.5\" | \"s:text\"}");
-            for (auto it = st.begin(); it != st.end(); ++it) {
-                if (!it.value().is_string() || !DecodeStoreValue(it.value().get<std::string>()))
-                    return Fail(error, path, "store key \"" + it.key() + "\"",
-                                "expected a typed value such as \"i:5\", \"f:0.5\" or \"s:text\"");
-                out.store[it.key()] = it.value().get<std::string>();
-            }
-        }
-        if (j.contains("hashes")) {
-            const json& h = j["hashes"];
-            if (!h.is_array()) return Fail(error, path, "field \"hashes\"", "expected a list of {\"t\": second, \"hash\": hex}");
-            for (size_t i = 0; i < h.size(); ++i) {
-                if (!h[i].is_object() || !h[i].contains("t") || !h[i]["t"].is_number_integer() || !h[i].contains("hash") ||
-                    !h[i]["hash"].is_string())
-                    return Fail(error, path, "hashes entry " + std::to_string(i), "expected {\"t\": second, \"hash\": hex}");
-                out.hashes.emplace_back(h[i]["t"].get<long long>(), h[i]["hash"].get<std::string>());
-            }
-        }
+        if (!ReadHeader(j, path, out, error)) return false;
         if (!j.contains("input")) return Fail(error, path, "", "expected \"input\": [entries]");
         list = &j["input"];
     }
     if (!list->is_array()) return Fail(error, path, "", "expected a list of input entries");
     double last = 0;
     for (size_t i = 0; i < list->size(); ++i) {
-        const json& e = (*list)[i];
-        std::string where = "entry " + std::to_string(i);
-        if (!e.is_object()) return Fail(error, path, where, "expected an object");
-        if (!e.contains("t") || !e["t"].is_number() || !std::isfinite(e["t"].get<double>()) || e["t"].get<double>() < 0)
-            return Fail(error, path, where + ", field \"t\"", "expected a time in seconds >= 0");
         ScriptEntry s;
-        s.t = e["t"].get<double>();
-        if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
-        last = s.t;
-        int kinds = e.contains("stick") + e.contains("tap") + e.contains("key") + e.contains("screen");
-        if (kinds != 1)
-            return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
-        for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down" &&
-                it.key() != "screen" && it.key() != "pixelRatio")
-                return Fail(error, path, where, "unknown key \"" + it.key() + "\"");
-        if (e.contains("stick")) {
-            s.kind = ScriptEntry::Kind::Stick;
-            if (!ReadPair(e["stick"], s.value)) return Fail(error, path, where + ", field \"stick\"", "expected [h, v]");
-            float len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
-            if (len > 1.f) s.value /= len;
-        } else if (e.contains("tap")) {
-            s.kind = ScriptEntry::Kind::Tap;
-            if (!ReadPair(e["tap"], s.value) || s.value.x < 0 || s.value.x > 1 || s.value.y < 0 || s.value.y > 1)
-                return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
-        } else if (e.contains("screen")) {
-            s.kind = ScriptEntry::Kind::Screen;
-            if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 ||
-                s.value.y > 16384)
-                return Fail(error, path, where + ", field \"screen\"", "expected [width, height] in pixels, 1 to 16384");
-            if (e.contains("pixelRatio")) {
-                const json& r = e["pixelRatio"];
-                if (!r.is_number() || !(r.get<double>() > 0) || r.get<double>() > 16)
-                    return Fail(error, path, where + ", field \"pixelRatio\"", "expected a number in (0, 16]");
-                s.pixelRatio = r.get<float>();
-            }
-        } else {
-            s.kind = ScriptEntry::Kind::Key;
-            if (!e["key"].is_string() || e["key"].get<std::string>().empty())
-                return Fail(error, path, where + ", field \"key\"", "expected a key name");
-            s.key = e["key"].get<std::string>();
-            if (e.contains("down")) {
-                if (!e["down"].is_boolean()) return Fail(error, path, where + ", field \"down\"", "expected true or false");
-                s.down = e["down"].get<bool>();
-            }
-        }
+        if (!ReadEntry((*list)[i], path, "entry " + std::to_string(i), last, s, error)) return false;
         out.entries.push_back(std::move(s));
     }
     return true;
@@ -132,6 +152,7 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
     nlohmann::ordered_json j;
     if (script.seed) j["seed"] = *script.seed;
     if (script.level) j["level"] = *script.level;
+    if (script.frames) j["frames"] = *script.frames;
     if (!script.store.empty()) {
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
         for (const auto& [k, v] : script.store) st[k] = v;
@@ -159,13 +180,7 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
     nlohmann::ordered_json hashes = nlohmann::ordered_json::array();
     for (const auto& [t, h] : script.hashes) hashes.push_back({{"t", t}, {"hash", h}});
     j["hashes"] = hashes;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << j.dump(1) << "\n";
-    if (!out.good()) {
-        if (error) *error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteOutputFile(path, j.dump(1) + "\n", error);
 }
 
 void ApplyScreen(const ScriptEntry& e) {

@@ -1,7 +1,8 @@
 // Input scripts for headless runs and replays:
-//   {"seed": n, "level": path, "store": {key: "i:5"}, "input": [entries]}
+//   {"seed": n, "level": path, "frames": n, "store": {key: "i:5"}, "input": [entries]}
 // or a bare list of entries. "store" is the saved progress the run started
-// from, each value in the store's typed text form.
+// from, each value in the store's typed text form; "frames" a recording's
+// length in frames of 1/60 s.
 // Entries, with "t" never decreasing, apply at the first frame whose game time
 // is at least t:
 //   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held
@@ -9,6 +10,7 @@
 //   {"t": s, "key": name}       a key pressed for one frame ("down": true/false holds it)
 //   {"t": s, "screen": [w, h]}  the window's size in pixels from then on ("pixelRatio": r)
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <map>
@@ -39,6 +41,7 @@ struct ScriptEntry {
 struct InputScript {
     std::optional<unsigned long long> seed;
     std::optional<std::string> level;
+    std::optional<int64_t> frames;  // a recording's length
     // The saved progress the run started from ("i:5", "f:0.5", "s:text").
     std::map<std::string, std::string> store;
     std::vector<ScriptEntry> entries;

@@ -18,10 +18,11 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/headless/autopilot.h"
+#include "app/headless/run_setup.h"
 #include "app/web/view.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
@@ -120,10 +121,8 @@ std::string KeyName(const char* key) {
 }
 
 struct Game {
-    std::unique_ptr<Store> store;
-    Services services;
-    AppServices app;
-    std::unique_ptr<Runtime> rt;
+    app::Session session;
+    Runtime* rt = nullptr;  // the session's
     View view;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
 
@@ -139,7 +138,6 @@ struct Game {
     int nextPointer = 1;
     bool mouseDown = false;
     std::string level;
-    app::Autopilot autopilot;
 
     // Canvas size follows its CSS size times the device pixel ratio (at most 2).
     void FitCanvas() {
@@ -210,12 +208,14 @@ struct Game {
         d["canvas"] = {width, height};
         d["pixelRatio"] = pixelRatio;
         d["hidden"] = hidden;
-        d["autoplay"] = autopilot.driving();
-        d["haptics"] = {{"on", app.settings.haptics}, {"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
+        const AppServices& services = session.app();
+        d["autoplay"] = session.autopilot().driving();
+        d["haptics"] = {{"on", services.settings.haptics}, {"light", services.hapticsLight},
+                        {"medium", services.hapticsMedium}};
         if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
         else d["cash"] = nullptr;
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
-        for (const auto& e : store->Entries()) std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
+        for (const auto& e : services.store->Entries()) std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
         d["store"] = st;
         if (PlayerController* truck = rt->FindObjectOfType<PlayerController>()) {
             glm::vec3 p = truck->gameObject()->position();
@@ -298,7 +298,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* data) {
         const float x = float(t.clientX) * g.pixelRatio, y = float(t.clientY) * g.pixelRatio;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             if (g.hidden) continue;
-            g.autopilot.HandOver();
+            g.session.autopilot().HandOver();
             int id = g.nextPointer++;
             g.fingers[t.identifier] = id;
             in.Press(id, x, y);
@@ -324,7 +324,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (g.hidden || g.mouseDown) return EM_TRUE;
-            g.autopilot.HandOver();
+            g.session.autopilot().HandOver();
             g.mouseDown = true;
             in.Press(0, x, y);
             return EM_TRUE;
@@ -389,27 +389,30 @@ void Fail(const std::string& why) {
     EM_ASM({ if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0)); }, why.c_str());
 }
 
-int Start() {
-    log::SetLevel(LogLevel::Error);
-    auto game = std::make_unique<Game>();
-    Game& g = *game;
-
-    // The store: localStorage, or memory for this visit when the browser keeps none.
+// The store: localStorage, or memory for this visit when the browser keeps none.
+int OpenWebStorage(app::RunStorage& out, std::string*) {
     StoreOpenResult opened = OpenStore("/");
     if (opened.store) {
-        g.store = std::move(opened.store);
+        out.store = std::move(opened.store);
     } else {
         log::Error("store: " + opened.error + "; progress lasts this visit only");
-        g.store = std::make_unique<MemoryStore>();
+        out.store = std::make_unique<MemoryStore>();
     }
-    GameClock clock = [] { return static_cast<double>(Time::time()); };
-    g.services = MakeMemoryServices(clock);
-    g.app.store = g.store.get();
-    g.app.services = &g.services;
-    g.app.settings = LoadWebSettings();
-    SetApp(&g.app);
-    haptics::SetPulseHook([](bool medium) { pd_web_vibrate(medium ? 40 : 15); });
+    out.services = MakeMemoryServices([] { return static_cast<double>(Time::time()); });
+    out.settings = LoadWebSettings();
+    return 0;
+}
 
+// The page's address as options: ?level=FILE, ?seed=N, ?autoplay=1.
+std::vector<std::string> PageOptions() {
+    std::vector<std::string> args;
+    for (const char* name : {"level", "seed"})
+        if (std::string v = Param(name); !v.empty()) args.insert(args.end(), {std::string("--") + name, v});
+    if (Param("autoplay") == "1") args.push_back("--autoplay");
+    return args;
+}
+
+bool MakeContext(Game& g) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -421,32 +424,12 @@ int Start() {
     attrs.antialias = emscripten_get_device_pixel_ratio() < 1.5 ? EM_TRUE : EM_FALSE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     g.gl = emscripten_webgl_create_context("#canvas", &attrs);
-    if (g.gl <= 0) {
-        Fail("this browser has no WebGL2");
-        return 1;
-    }
+    if (g.gl <= 0) return false;
     emscripten_webgl_make_context_current(g.gl);
+    return true;
+}
 
-    uint64_t seed = 1;
-    if (std::string s = Param("seed"); !s.empty() && s.find_first_not_of("0123456789") == std::string::npos &&
-                                      s.size() < 20)
-        seed = std::stoull(s);
-    g.rt = std::make_unique<Runtime>(RuntimeOptions{"/", seed});
-    g.rt->AddFrameHook([&g] { g.services.Pump(); });
-    g.FitCanvas();  // before the level loads, so its first layout fits the screen
-    std::string err;
-    g.level = Param("level");
-    // As on the desktop: the start-up scene (build index 0), which loads the park.
-    if (!(g.level.empty() ? g.rt->LoadSceneNow(0, &err) : g.rt->LoadSceneNow(g.level, &err))) {
-        Fail(err);
-        return 2;
-    }
-    if (Param("autoplay") == "1") g.autopilot.Attach(*g.rt, nullptr);
-    if (!g.view.Init(&err)) {
-        Fail("renderer: " + err);
-        return 1;
-    }
-
+void ListenToThePage(Game& g) {
     emscripten_set_touchstart_callback("#canvas", &g, EM_TRUE, OnTouch);
     emscripten_set_touchmove_callback("#canvas", &g, EM_TRUE, OnTouch);
     emscripten_set_touchend_callback("#canvas", &g, EM_TRUE, OnTouch);
@@ -462,6 +445,44 @@ int Start() {
     emscripten_set_orientationchange_callback(&g, EM_TRUE, OnOrientation);
     emscripten_set_webglcontextlost_callback("#canvas", &g, EM_TRUE, OnContextLost);
 
+}
+
+int Start() {
+    log::SetLevel(LogLevel::Error);
+    auto game = std::make_unique<Game>();
+    Game& g = *game;
+    app::RunOptions options;
+    std::string err;
+    if (app::ParseRunOptions(PageOptions(), app::Command::Web, options, &err) != 0) {
+        Fail("the page's address: " + err);
+        return 2;
+    }
+    haptics::SetPulseHook([](bool medium) { pd_web_vibrate(medium ? 40 : 15); });
+    if (!MakeContext(g)) {
+        Fail("this browser has no WebGL2");
+        return 1;
+    }
+    g.level = options.level;
+    app::RunFront front;
+    front.command = app::Command::Web;
+    front.root = "/";
+    front.openStorage = OpenWebStorage;
+    // Before the level loads, so its first layout fits the screen.
+    front.beforeLoad = [&g](Runtime& rt) {
+        g.rt = &rt;
+        g.FitCanvas();
+    };
+    // As on the desktop: the start-up scene (build index 0), which loads the park.
+    if (int rc = g.session.Open(options, front, &err); rc != 0) {
+        Fail(err);
+        return rc;
+    }
+    g.rt = &g.session.runtime();
+    if (!g.view.Init(&err)) {
+        Fail("renderer: " + err);
+        return 1;
+    }
+    ListenToThePage(g);
     g_game = game.release();  // lives as long as the page
     EM_ASM({ if (Module.paddockStarted) Module.paddockStarted(); });
     emscripten_set_main_loop(Tick, 0, 0);

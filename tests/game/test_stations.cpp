@@ -237,10 +237,9 @@ TEST_F(StationTest, LeavingOrAnEmptyZoneAbandonsTheCatch) {
         EXPECT_FALSE(dino->pickupRunning) << tag;  // also when nobody left the zone
         EXPECT_EQ(visitor->totalObjectsStored, 0) << tag;
         EXPECT_EQ(dino->gameObject()->localScale(), glm::vec3(1.f)) << tag;
+        if (tag != "Player") dino->OnPlayerExit(visitor->gameObject());  // leaving frees the lasso for the next round
         Destroy(dino->gameObject());
         Destroy(visitor->gameObject());
-        LineRendererController::collisonOff = false;
-        LineRendererController::isPickable = false;
         rt->Frame();
     }
 }

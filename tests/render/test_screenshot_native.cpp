@@ -104,7 +104,7 @@ TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
         const char* what;
         double seconds;
     };
-    for (const Moment& m : {Moment{"the start", 1.2}, Moment{"a catch", 4.4}, Moment{"a delivery", 10.4}}) {
+    for (const Moment& m : {Moment{"the start", 1.2}, Moment{"a catch", 4.4}, Moment{"a delivery", 10.39}}) {
         SCOPED_TRACE(m.what);
         app::ShotRequest req;
         req.inputPath = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/showcase.json";

@@ -1,0 +1,132 @@
+#include "app/headless/dump.h"
+
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "app/headless/camera_view.h"
+#include "app/headless/script.h"
+#include "coins/coin_anim.h"
+#include "core/game_types.h"
+#include "core/resource_manager.h"
+#include "core/trigger_zone.h"
+#include "dinos/zombie_ai_controller.h"
+#include "platform/app.h"
+#include "platform/game_time.h"
+#include "platform/runtime.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "player/player_controller.h"
+#include "player/player_stack_controller.h"
+#include "stations/object_stack_controller.h"
+
+namespace pd::app {
+namespace {
+using Json = nlohmann::ordered_json;
+
+Json Vec(glm::vec3 p) { return Json::array({p.x, p.y, p.z}); }
+
+// Frames, time, seed, scene, reloads, objects and the state hash.
+void AddRun(Json& d, Runtime& rt, int64_t frames, uint64_t seed) {
+    d["frames"] = frames;
+    d["time"] = TicksToSeconds(rt.ticks());
+    d["seed"] = seed;
+    d["scene"] = rt.activeScene() ? rt.activeScene()->path() : std::string();
+    d["reloads"] = rt.reloads();
+    d["objects"] = rt.activeScene() ? rt.activeScene()->ObjectCount() : 0;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rt.StateHash()));
+    d["hash"] = hex;
+}
+
+void AddStore(Json& d, const Store& store, const AppServices& app) {
+    Json st = Json::object();
+    for (const auto& e : store.Entries()) std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
+    d["store"] = st;
+    d["events"] = app.eventsSent;
+    d["haptics"] = {{"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
+}
+
+// Where the truck is and what it carries, when the scene has one.
+void AddTruck(Json& d, Runtime& rt) {
+    PlayerController* truck = rt.FindObjectOfType<PlayerController>();
+    if (!truck) return;
+    GameObject* go = truck->gameObject();
+    Json t;
+    t["position"] = Vec(go->position());
+    t["yaw"] = go->eulerAngles().y;
+    t["health"] = truck->currentHealth;
+    Json carried = Json::object();
+    PlayerStackController* inv = truck->playerStackController.get();
+    if (!inv) inv = go->GetComponent<PlayerStackController>();
+    if (inv)
+        for (const auto& [kind, count] : inv->itemsinStack)
+            if (count > 0) carried[std::string(EnumName(kind))] = count;
+    t["carried"] = carried;
+    t["capacity"] = inv ? inv->maxObjectsToStore : 0;
+    d["truck"] = t;
+}
+
+Json Dino(GameObject* o, const ZombieAIController& ai) {
+    auto* st = o->GetComponent<ObjectStackController>();
+    Json e;
+    e["name"] = o->name();
+    e["kind"] = std::string(EnumName(st ? st->ObjectToModify.itemType : ItemTypes::None));
+    e["position"] = Vec(o->position());
+    e["enemy"] = ai.isEnemyDino;
+    return e;
+}
+
+// A pen is a station with a building record; it is found at its drop zone.
+Json Pen(GameObject* o, const ObjectStackController& st) {
+    GameObject* zone = o->Find("DropZone");
+    if (!zone)
+        for (GameObject* c : o->children())
+            if (c->GetComponent<PopupDetailShower>()) {
+                zone = c;
+                break;
+            }
+    Json e;
+    e["name"] = o->name();
+    e["kind"] = std::string(EnumName(st.ObjectToModify.itemType));
+    e["count"] = st.ObjectToModify.currentStackCount + 1;
+    e["position"] = Vec((zone ? zone : o)->position());
+    return e;
+}
+
+// Cash, career, pens with what they hold, live dinosaurs and the pool coins now out.
+void AddPark(Json& d, Runtime& rt, const Store& store) {
+    ResourceManager* cash = ResourceManager::_instance.get();
+    d["cash"] = cash ? cash->startingCash : 0;
+    d["career"] = store.GetInt("CurrentCareerPP", 0);
+    Json pens = Json::array(), dinos = Json::array();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            if (!o->activeInHierarchy()) return;
+            if (auto* ai = o->GetComponent<ZombieAIController>()) {
+                dinos.push_back(Dino(o, *ai));
+                return;
+            }
+            auto* st = o->GetComponent<ObjectStackController>();
+            if (st && st->buildingData) pens.push_back(Pen(o, *st));
+        });
+    d["pens"] = pens;
+    d["dinos"] = dinos;
+    int coins = 0;
+    if (cash)
+        for (const auto& c : cash->coinStack) coins += c && c->gameObject()->activeSelf();
+    d["coins_active"] = coins;
+}
+}  // namespace
+
+nlohmann::ordered_json DumpState(const DumpInput& in) {
+    Json d;
+    AddRun(d, in.rt, in.frames, in.seed);
+    AddStore(d, in.store, in.app);
+    AddTruck(d, in.rt);
+    d["camera"] = CameraState(in.rt, RunScreen(in.script));
+    AddPark(d, in.rt, in.store);
+    return d;
+}
+
+}  // namespace pd::app

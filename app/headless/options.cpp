@@ -1,0 +1,294 @@
+// The one option parser of paddock-game (and of the browser's page address):
+// a table of options, each with the commands that take it, so every
+// command's --help lists exactly what it accepts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/headless/run_setup.h"
+
+namespace pd::app {
+namespace {
+
+constexpr unsigned Bit(Command c) { return 1u << static_cast<unsigned>(c); }
+constexpr unsigned kSim = Bit(Command::Sim), kPlay = Bit(Command::Play), kShot = Bit(Command::Shot),
+                   kWeb = Bit(Command::Web);
+constexpr unsigned kRuns = kSim | kPlay;
+
+bool ParseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+using Setter = std::string (*)(RunOptions&, const std::string&);
+
+std::string SetSeconds(RunOptions& o, const std::string& v) {
+    double s;
+    if (!ParseNumber(v, s) || s < 0 || s > kMaxRunSeconds)
+        return "--seconds needs a number of seconds from 0 to 1000000000";
+    o.seconds = s;
+    o.secondsGiven = true;
+    return {};
+}
+
+struct Option {
+    const char* name;
+    unsigned commands;
+    const char* arg;   // the value's name in the usage; nullptr: a flag
+    const char* help;  // nullptr: hidden
+    Setter set;
+};
+
+// An option may appear once per command with its own help; the first entry
+// that names the command is the one parsed.
+const Option kOptions[] = {
+    {"--level", kRuns | kShot | kWeb, "FILE", "run this level instead of the start-up scene (build index 0)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--level needs a file";
+         o.level = v;
+         return {};
+     }},
+    {"--seconds", kSim, "S",
+     "simulated seconds, 0 to 1000000000 (default 10, or a recording's whole length);\n"
+     "runs round(S * 60) frames of 1/60 s",
+     SetSeconds},
+    {"--seconds", kPlay, "S", "stop after S seconds of play, 0 to 1000000000 (default: until stopped)", SetSeconds},
+    {"--seconds", kShot, "S", "seconds of play before the frame is drawn, 0 to 1000000000 (default 2)", SetSeconds},
+    {"--seed", kRuns | kShot | kWeb, "N", "seed of the game's random source (default 1, or the script's)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19)
+             return "--seed needs a whole number >= 0";
+         o.seed = std::stoull(v);
+         o.seedGiven = true;
+         return {};
+     }},
+    {"--input", kRuns | kShot, "SCRIPT",
+     "drive the game from an input script (stick, taps, keys; see README);\n"
+     "--seed and --level on the command line override the script's",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--input needs a script file";
+         o.inputPath = v;
+         return {};
+     }},
+    {"--verify", kRuns, nullptr,
+     "check the run against the hashes recorded in the input script; exit 3 at\n"
+     "the first simulated second that differs",
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.verify = true;
+         return {};
+     }},
+    {"--autoplay", kRuns | kWeb, nullptr,
+     "the autoplay bot drives the truck (catches, unloads, collects coins, flees\n"
+     "aggressive dinosaurs); not with --input",
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.autoplay = true;
+         return {};
+     }},
+    {"--record", kRuns, "FILE",
+     "write the run's input (the bot's or the player's stick and taps) with its\n"
+     "seed, level, length, the saved progress it started from and per-second\n"
+     "hashes, to replay with --input FILE --verify",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--record needs a file";
+         o.recordPath = v;
+         return {};
+     }},
+    {"--save", kSim | kShot, "DIR",
+     "keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
+     "so a headless run never touches a player's save; a script's recorded\n"
+     "progress is loaded only into the in-memory store)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--save needs a directory";
+         o.saveDir = v;
+         return {};
+     }},
+    {"--save", kPlay, "DIR",
+     "keep saved progress, settings and events.jsonl in DIR (default: the\n"
+     "player's save directory, see README; a replay's recorded progress stays in memory)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--save needs a directory";
+         o.saveDir = v;
+         return {};
+     }},
+    {"--dump", kRuns, "FILE", "write the state at the end as JSON",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--dump needs a file";
+         o.dumpPath = v;
+         return {};
+     }},
+    {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second",
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.hash = true;
+         return {};
+     }},
+    {"--out", kShot, "FILE.png", "the picture to write (needed)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--out needs a PNG file";
+         o.outPath = v;
+         return {};
+     }},
+    {"--size", kShot, "WxH", "the picture's size in pixels, 16 to 8192 each (default 450x800)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         int w = 0, h = 0;
+         char extra = 0;
+         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
+             return "--size needs WxH in pixels, such as 450x800";
+         o.width = w, o.height = h;
+         return {};
+     }},
+    {"--verbose", kRuns | kShot, nullptr, "log info lines too (errors only by default)",
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.verbose = true;
+         return {};
+     }},
+    // One line a second of what the bot sees and does.
+    {"--bot-trace", kRuns, nullptr, nullptr,
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.botTrace = true;
+         return {};
+     }},
+    // Crash tests read these lines.
+    {"--report-writes", kRuns, nullptr, nullptr,
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.reportWrites = true;
+         return {};
+     }},
+    // The soak.
+    {"--check-invariants", kRuns, nullptr, nullptr,
+     [](RunOptions& o, const std::string&) -> std::string {
+         o.checkInvariants = true;
+         return {};
+     }},
+};
+
+const char* Synopsis(Command c) {
+    switch (c) {
+        case Command::Sim:
+            return "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
+                   "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
+                   "                        [--verbose]\n"
+                   "  runs the game headless as fast as the CPU allows.\n";
+        case Command::Play:
+            return "usage: paddock-game play [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
+                   "                         [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
+                   "                         [--verbose]\n"
+                   "  plays in a window when there is a display, else headless paced to real time, until the\n"
+                   "  window is closed, Ctrl-C, SIGTERM or SIGHUP (each finishes the frame, saves and writes\n"
+                   "  the recording and the dump) or --seconds pass.\n";
+        case Command::Shot:
+            return "usage: paddock-game shot --out FILE.png [--level FILE] [--seconds S] [--seed N] [--input SCRIPT]\n"
+                   "                         [--save DIR] [--size WxH] [--verbose]\n"
+                   "  plays S seconds headless, then renders one frame offscreen (SDL's offscreen driver:\n"
+                   "  no display needed).\n";
+        case Command::Web:
+            return "The page takes ?level=FILE, ?seed=N and ?autoplay=1.\n";
+    }
+    return "";
+}
+
+const char* kExitStatus = "Exit status: 0 ok, 2 usage or content error, 3 a replay that differs, 1 any other failure.\n";
+const char* kShotExitStatus = "Exit status: 0 ok, 2 usage or content error, 1 any other failure.\n";
+
+std::string BuildUsage(Command c) {
+    std::string text = Synopsis(c);
+    text += "\n";
+    for (const Option& o : kOptions) {
+        if (!(o.commands & Bit(c)) || !o.help) continue;
+        std::string head = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : std::string());
+        std::string help = o.help;
+        // Continuation lines line up under the first.
+        std::string pad(18, ' ');
+        if (head.size() < 17) head.resize(17, ' ');
+        else head += "\n" + pad.substr(1);
+        for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += pad.size() + 1)
+            help.insert(at + 1, pad);
+        text += head + " " + help + "\n";
+    }
+    text += "\n";
+    text += c == Command::Shot ? kShotExitStatus : kExitStatus;
+    return text;
+}
+
+
+const char* CommandName(Command c) {
+    switch (c) {
+        case Command::Sim: return "sim";
+        case Command::Play: return "play";
+        case Command::Shot: return "shot";
+        case Command::Web: return "the page";
+    }
+    return "";
+}
+
+const Option* Find(const std::string& name, Command c) {
+    for (const Option& o : kOptions)
+        if (name == o.name && (o.commands & Bit(c))) return &o;
+    return nullptr;
+}
+
+bool TakenByAnother(const std::string& name) {
+    for (const Option& o : kOptions)
+        if (name == o.name && o.help) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* UsageText(Command c) {
+    static std::string texts[4];
+    std::string& t = texts[static_cast<int>(c)];
+    if (t.empty()) t = BuildUsage(c);
+    return t.c_str();
+}
+
+const char* FullUsage() {
+    static std::string text;
+    if (text.empty()) {
+        for (Command c : {Command::Sim, Command::Play, Command::Shot}) {
+            std::string one = BuildUsage(c);
+            one.resize(one.rfind("\nExit status:"));  // said once, at the end
+            text += one + "\n";
+        }
+        text += kExitStatus;
+    }
+    return text.c_str();
+}
+
+int ParseRunOptions(const std::vector<std::string>& args, Command c, RunOptions& out, std::string* error) {
+    auto Problem = [error](const std::string& line) {
+        if (error) *error = line;
+        else std::fprintf(stderr, "paddock: %s\n", line.c_str());
+        return 2;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(UsageText(c), stdout);
+            return -1;
+        }
+        const Option* o = Find(a, c);
+        if (!o) {
+            if (TakenByAnother(a))
+                return Problem(a + " is not an option of " + CommandName(c) + " (see --help)");
+            return Problem("unknown option \"" + a + "\" (see --help)");
+        }
+        std::string value;
+        if (o->arg) {
+            if (i + 1 >= args.size()) {
+                // The option's own message says what it needs.
+                std::string why = o->set(out, std::string());
+                return Problem(why.empty() ? a + " needs a value" : why);
+            }
+            value = args[++i];
+        }
+        if (std::string why = o->set(out, value); !why.empty()) return Problem(why);
+    }
+    if (c == Command::Shot && out.outPath.empty()) return Problem("shot needs --out FILE.png");
+    if (out.autoplay && !out.inputPath.empty()) return Problem("--autoplay drives the game itself; leave out --input");
+    if (out.verify && out.inputPath.empty()) return Problem("--verify needs an --input script with recorded hashes");
+    return 0;
+}
+
+}  // namespace pd::app
