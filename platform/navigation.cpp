@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -63,15 +64,18 @@ bool NavMesh::Build(const BuildDesc& desc) {
         return false;
     }
     // One blocked cell of border all round: neighbour lookups never leave the grid.
-    int64_t cols = static_cast<int64_t>(std::ceil((hi.x - lo.x) / cs)) + 2;
-    int64_t rows = static_cast<int64_t>(std::ceil((hi.y - lo.y) / cs)) + 2;
-    if (cols * rows > kMaxCells || cols > kMaxSide || rows > kMaxSide) {
-        log::Error("nav: grid too large (" + std::to_string(cols) + " x " + std::to_string(rows) +
-                   " cells)");
+    // Sides are bounded (in double) before they are multiplied, so a huge
+    // ground or a tiny cell is refused instead of overflowing.
+    const double colsD = double(std::ceil((hi.x - lo.x) / cs)) + 2.0;
+    const double rowsD = double(std::ceil((hi.y - lo.y) / cs)) + 2.0;
+    if (!(colsD <= double(kMaxSide) && rowsD <= double(kMaxSide) && colsD * rowsD <= double(kMaxCells))) {
+        char size[64];
+        std::snprintf(size, sizeof size, "%.0f x %.0f", colsD, rowsD);
+        log::Error(std::string("nav: grid too large (") + size + " cells)");
         return false;
     }
-    cols_ = static_cast<int>(cols);
-    rows_ = static_cast<int>(rows);
+    cols_ = static_cast<int>(colsD);
+    rows_ = static_cast<int>(rowsD);
     origin_ = lo - glm::vec2(cs);
     const size_t n = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
     walkable_.assign(n, 0);

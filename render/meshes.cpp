@@ -1,5 +1,6 @@
 #include "render/meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -116,23 +117,29 @@ void Coin(MeshBuilder& b) {
     b.Prism(M({0, 0.1f, -0.016f}, {0.04f, 0.032f, 0.04f}, 90), 12);
 }
 
+// Posts and two rails on the back (-Z) and both sides of a `width` x `depth`
+// enclosure centred on the origin, in the instance's colour; the front stays open.
+void OpenFence(MeshBuilder& b, float width, float depth, float postGap, float height) {
+    const float x = width * 0.5f, z = depth * 0.5f, post = height * 0.15f;
+    Paint(b, glm::vec3(1.f), 1.f);
+    const int across = std::max(1, int(std::lround(width / postGap)));
+    const int along = std::max(1, int(std::lround(depth / postGap)));
+    for (int i = 0; i <= across; ++i) b.Box({-x + width * float(i) / across, height * 0.5f, -z}, {post, height, post});
+    for (int i = 0; i <= along; ++i)
+        for (float side : {-x, x}) b.Box({side, height * 0.5f, -z + depth * float(i) / along}, {post, height, post});
+    Paint(b, glm::vec3(0.85f), 1.f);
+    for (float y : {height * 0.4f, height * 0.8f}) {
+        b.Box({0, y, -z}, {width, 0.12f, 0.08f});
+        b.Box({-x, y, 0}, {0.08f, 0.12f, depth});
+        b.Box({x, y, 0}, {0.08f, 0.12f, depth});
+    }
+}
+
 void Pen(MeshBuilder& b) {
     // A 6 x 6 m enclosure, open at the front (+Z) where the truck unloads.
     Paint(b, {0.72f, 0.6f, 0.42f}, 0.f);
     b.Box({0, 0.04f, 0}, {6.f, 0.08f, 6.f});
-    Paint(b, glm::vec3(1.f), 1.f);
-    for (int i = 0; i <= 3; ++i) {
-        float t = -3.f + 2.f * i;
-        b.Box({t, 0.6f, -3.f}, {0.2f, 1.2f, 0.2f});
-        b.Box({-3.f, 0.6f, t}, {0.2f, 1.2f, 0.2f});
-        b.Box({3.f, 0.6f, t}, {0.2f, 1.2f, 0.2f});
-    }
-    Paint(b, glm::vec3(0.85f), 1.f);
-    for (float y : {0.45f, 0.95f}) {
-        b.Box({0, y, -3.f}, {6.f, 0.12f, 0.08f});
-        b.Box({-3.f, y, 0}, {0.08f, 0.12f, 6.f});
-        b.Box({3.f, y, 0}, {0.08f, 0.12f, 6.f});
-    }
+    OpenFence(b, 6.f, 6.f, 2.f, 1.2f);
 }
 
 void PenFence(MeshBuilder& b) {
@@ -144,22 +151,7 @@ void PenFence(MeshBuilder& b) {
     Paint(b, {0.8f, 0.67f, 0.44f}, 0.f);
     for (glm::vec3 p : {glm::vec3(-1.8f, 0.07f, 1.2f), glm::vec3(1.5f, 0.07f, -1.4f), glm::vec3(0.2f, 0.07f, 0.4f)})
         b.Box(M(p, {0.7f, 0.02f, 0.5f}, 0, 30));  // hoof-trodden patches
-    Paint(b, glm::vec3(1.f), 1.f);
-    for (int i = 0; i <= 6; ++i) {
-        const float t = -3.f + float(i);
-        b.Box({t, 0.55f, -2.5f}, {0.16f, 1.1f, 0.16f});
-        if (i % 2 == 0) {
-            const float z = -2.5f + float(i) * 5.f / 6.f;
-            b.Box({-3.f, 0.55f, z}, {0.16f, 1.1f, 0.16f});
-            b.Box({3.f, 0.55f, z}, {0.16f, 1.1f, 0.16f});
-        }
-    }
-    Paint(b, glm::vec3(0.85f), 1.f);
-    for (float y : {0.45f, 0.9f}) {
-        b.Box({0, y, -2.5f}, {6.f, 0.12f, 0.08f});
-        b.Box({-3.f, y, 0}, {0.08f, 0.12f, 5.f});
-        b.Box({3.f, y, 0}, {0.08f, 0.12f, 5.f});
-    }
+    OpenFence(b, 6.f, 5.f, 1.f, 1.1f);
     // The gate: tall posts with a beam across the opening and both leaves swung open.
     Paint(b, glm::vec3(0.75f), 1.f);
     for (float x : {-2.1f, 2.1f}) {

@@ -310,17 +310,6 @@ struct Renderer::Impl {
         glm::mat4 vp = cam.viewProjectionMatrix();
         glm::vec3 eye = cam.gameObject()->position();
 
-        gl.Disable(GL_DEPTH_TEST);
-        gl.DepthMask(GL_FALSE);
-        gl.UseProgram(sky.id);
-        glm::mat4 inv = glm::inverse(vp);
-        gl.UniformMatrix4fv(sky.Loc(gl, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-        gl.Uniform3fv(sky.Loc(gl, "uEye"), 1, glm::value_ptr(eye));
-        gl.Uniform3fv(sky.Loc(gl, "uTop"), 1, glm::value_ptr(kSkyTop));
-        gl.Uniform3fv(sky.Loc(gl, "uHorizon"), 1, glm::value_ptr(kHorizon));
-        gl.BindVertexArray(skyVao);
-        Draw(GL_TRIANGLES, 3);
-
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         gl.DepthMask(GL_TRUE);
@@ -335,6 +324,18 @@ struct Renderer::Impl {
         gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.instances.size() * sizeof(Instance)), frame.instances.data(),
                       GL_STREAM_DRAW);
         DrawBatches(false);
+
+        // The sky after the models, behind them: only the pixels no model
+        // covered are shaded (a camera looking down at the park shows none).
+        gl.DepthMask(GL_FALSE);
+        gl.UseProgram(sky.id);
+        glm::mat4 inv = glm::inverse(vp);
+        gl.UniformMatrix4fv(sky.Loc(gl, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+        gl.Uniform3fv(sky.Loc(gl, "uEye"), 1, glm::value_ptr(eye));
+        gl.Uniform3fv(sky.Loc(gl, "uTop"), 1, glm::value_ptr(kSkyTop));
+        gl.Uniform3fv(sky.Loc(gl, "uHorizon"), 1, glm::value_ptr(kHorizon));
+        gl.BindVertexArray(skyVao);
+        Draw(GL_TRIANGLES, 3);
 
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -71,15 +71,28 @@ function declared(stmt, out,    n, i, c, d, part, parts, k, name) {
     }
     return k
 }
+# A declaration whose first "(" outside template brackets comes before any
+# initializer declares a function (or is a macro such as PD_REGISTRY_FRIEND).
+function isFunction(s,    i, c, d) {
+    if (s ~ /(^|[^A-Za-z0-9_])operator([^A-Za-z0-9_]|$)/) return 1
+    d = 0
+    for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1)
+        if (c == "<") d++
+        else if (c == ">") { if (d > 0) d-- }
+        else if (d == 0 && (c == "=" || c == "{")) return 0
+        else if (d == 0 && c == "(") return 1
+    }
+    return 0
+}
 function member(stmt, line,    s, names, k, i, key) {
     s = trim(stmt)
     if (s == "" || s ~ /^(friend|using|typedef|template|enum|static_assert)[ \t]/) return
-    if (s ~ /^static[ \t]+(constexpr|inline[ \t]+constexpr|const)[ \t]/) return  # constants
-    if (s ~ /^(const|constexpr)[ \t]/) return
-    if (index(s, "(")) return                                        # functions, macros
+    if (s ~ /^((static|inline)[ \t]+)*(constexpr|const)[ \t]/) return  # constants
+    if (isFunction(s)) return
     if (s ~ /^(struct|class|union)[ \t]/ && s !~ /\}[ \t]*[A-Za-z_]/) return  # a nested type only
     if (s ~ /^(struct|class|union)[ \t]/) sub(/^.*\}/, "", s)        # a nested type with a member
-    sub(/^static[ \t]+/, "", s)
+    sub(/^((static|inline|mutable)[ \t]+)+/, "", s)
     k = declared(s, names)
     for (i = 1; i <= k; i++) {
         key = cls "::" names[i]
@@ -137,7 +150,7 @@ FNR == 1 { depth = 0; cls = ""; pending = ""; incomment = 0 }
             if (cls != "" && depth == body) {
                 stmt = stmt "}"
                 pre = stmt; sub(/\{.*$/, "", pre)
-                if (index(pre, "(")) stmt = ""   # an inline function body ended
+                if (isFunction(pre)) stmt = ""   # an inline function body ended
             }
             continue
         }

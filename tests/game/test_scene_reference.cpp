@@ -237,7 +237,11 @@ private:
     bool opsBullets_ = false;
 };
 
-bool FromTests(const TypeInfo* t) { return t->file.find("tests/") != std::string::npos; }
+// Types the test suites register for themselves (by where they are written).
+bool FromTests(const TypeInfo* t) {
+    const std::string tests = std::string(PADDOCK_SOURCE_DIR) + "/tests/";
+    return t->file.rfind(tests, 0) == 0 || t->file.rfind("tests/", 0) == 0;
+}
 
 // Something others build on (Component, Behaviour, Asset): nothing to place.
 bool IsBase(const TypeInfo* t) {
@@ -259,6 +263,7 @@ TEST(SceneReference, EveryFieldAndOperationIsDocumentedAndNothingElse) {
     std::set<std::string> known;
     for (const TypeInfo* t : TypeRegistry::Get().All())
         if (!FromTests(t)) known.insert(t->name);
+    ASSERT_TRUE(known.count("ObjectStackController") && known.count("Rigidbody")) << "the game's types are not seen";
     std::ifstream doc(std::string(PADDOCK_SOURCE_DIR) + "/docs/scene-format.md");
     ASSERT_TRUE(doc) << "docs/scene-format.md is missing";
     Reader reader(known);

@@ -100,6 +100,11 @@ TEST_F(StateFieldTest, EveryWorkingValueAndStaticMovesTheHash) {
         c.change();
         EXPECT_NE(rt->StateHash(), before) << c.what;
     }
+    // Dumped like any field.
+    const TypeInfo* t = TypeRegistry::Get().Find("Latch");
+    EXPECT_EQ(t->FindStateField("turns")->dump(door), json(1));
+    EXPECT_EQ(t->FindStateField("history")->dump(door), json::parse("[[1, 0.5]]"));
+    EXPECT_EQ(t->FindStateField("spring")->dump(door), json("Spring"));
 }
 
 TEST_F(StateFieldTest, ACopysStateReferencePointsIntoTheCopy) {

@@ -88,13 +88,19 @@ TEST(RenderText, BreaksAtNewlinesAndBeforeOverflowingWords) {
     EXPECT_EQ(LayoutText(m, "no wrap at all here", 10.f, 0.f).size(), 1u);
 }
 
-TEST(RenderWorldText, ProjectsThroughTheCameraAndShrinksWithDepth) {
-    Camera::SetScreenSize(400, 800);
-    Runtime rt(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+// A camera 10 units south of the origin looking north, 60 degrees tall.
+Camera* CameraAtMinusTen(Runtime& rt) {
     GameObject* o = rt.CreateObject("Cam");
     o->SetPosition({0, 0, -10});
     Camera* cam = o->AddComponent<Camera>();
     cam->fieldOfView = 60.f;
+    return cam;
+}
+
+TEST(RenderWorldText, ProjectsThroughTheCameraAndShrinksWithDepth) {
+    Camera::SetScreenSize(400, 800);
+    Runtime rt(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+    Camera* cam = CameraAtMinusTen(rt);
 
     auto near = ProjectWorldText(*cam, {0, 0, 0}, 36.f);
     ASSERT_TRUE(near.has_value());
@@ -116,10 +122,7 @@ TEST(RenderWorldText, ProjectsThroughTheCameraAndShrinksWithDepth) {
 TEST(RenderWorldText, LabelsAreReadableAndStayWholeOnTheScreen) {
     Camera::SetScreenSize(390, 844);
     Runtime rt(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
-    GameObject* o = rt.CreateObject("Cam");
-    o->SetPosition({0, 0, -10});
-    Camera* cam = o->AddComponent<Camera>();
-    cam->fieldOfView = 60.f;
+    Camera* cam = CameraAtMinusTen(rt);
     const glm::vec2 screen{390.f, 844.f};
     struct Case {
         const char* what;

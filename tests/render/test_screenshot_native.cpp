@@ -45,12 +45,23 @@ bool Grass(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 40; }                  
 bool TruckPaint(Rgb c) { return c.r > 150 && c.r > c.g + 30 && c.g > c.b + 40; }       // orange, #e8a33a lit
 bool HealthRed(Rgb c) { return c.r > 170 && c.g < 110 && c.b < 110; }                  // #e0403a
 
-TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
+// A frame at a phone's 390 x 844 after `seconds` of play.
+app::ShotRequest PhoneShot(double seconds) {
     app::ShotRequest req;
-    req.level = std::string(PADDOCK_SOURCE_DIR) + "/content/levels/test_drive.json";
-    req.seconds = 2.0;
+    req.seconds = seconds;
     req.width = 390;
     req.height = 844;
+    return req;
+}
+
+bool OnCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
+    app::ShotRequest req = PhoneShot(2.0);
+    req.level = std::string(PADDOCK_SOURCE_DIR) + "/content/levels/test_drive.json";
     glm::vec3 truckOnScreen{-1.f};
     std::optional<UIRect> bar;
     app::ShotResult res;
@@ -61,8 +72,7 @@ TEST(RenderScreenshot, TestLevelShowsGroundTruckAndHud) {
         if (GameObject* hb = rt.Find("HUD/HealthBar")) bar = UISystem::Get().ScreenRect(hb);
     });
     if (!ok && res.noContext) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true")
+        if (OnCi())
             FAIL() << "no GL ES 3 context through SDL's offscreen driver (EGL + Mesa): " << res.error
                    << "; ./paddock installs libegl1 libegl-mesa0 libgles2 libgl1-mesa-dri";
         GTEST_SKIP() << "no GL context here: " << res.error;
@@ -106,12 +116,9 @@ TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
     };
     for (const Moment& m : {Moment{"the start", 1.2}, Moment{"a catch", 4.4}, Moment{"a delivery", 10.39}}) {
         SCOPED_TRACE(m.what);
-        app::ShotRequest req;
+        app::ShotRequest req = PhoneShot(m.seconds);
         req.inputPath = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/showcase.json";
         req.seedGiven = false;
-        req.seconds = m.seconds;
-        req.width = 390;
-        req.height = 844;
         glm::vec3 truckOnScreen{-1.f};
         std::optional<UIRect> amount;
         app::ShotResult res;
@@ -121,8 +128,7 @@ TEST(RenderScreenshot, ParkMomentsShowTheTruckTheHudAndAColourfulPark) {
             if (GameObject* a = rt.Find("HUD/Cash/Amount")) amount = UISystem::Get().ScreenRect(a);
         });
         if (!ok && res.noContext) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << "no GL ES 3 context through SDL's offscreen driver: " << res.error;
+            if (OnCi()) FAIL() << "no GL ES 3 context through SDL's offscreen driver: " << res.error;
             GTEST_SKIP() << "no GL context here: " << res.error;
         }
         ASSERT_TRUE(ok) << res.error;
