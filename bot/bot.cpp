@@ -122,16 +122,59 @@ private:
     }
 };
 
+// Carrying only kinds no pen has room for: sell them at an unload zone.
+class Sell final : public Goal {
+public:
+    const char* name() const override { return "sell"; }
+    float Want(const Snapshot& s, const Memory& m) const override {
+        if (!s.truck.present || s.truck.load <= 0 || s.unloadZones.empty() || s.time < refusedUntil_) return 0;
+        for (const std::string& kind : s.truck.carried)
+            if (PenFor(s, m, kind)) return 0;  // a pen first
+        return 65;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        const glm::vec3* zone = nullptr;
+        for (const glm::vec3& z : s.unloadZones)
+            if (!zone || Flat(z, s.truck.position) < Flat(*zone, s.truck.position)) zone = &z;
+        if (Flat(*zone, s.truck.position) > 1.0f) {
+            since_ = -1;
+            c.stick = Steer(s, m, *zone, 0.4f, 2.5f);
+            return c;
+        }
+        // Standing in the zone: one item goes every hop; one that takes nothing is left for a while.
+        if (since_ < 0 || s.truck.load < load_) {
+            since_ = s.time;
+            load_ = s.truck.load;
+        }
+        m.lastProgress = s.time;
+        if (s.time - since_ > 4.0) {
+            refusedUntil_ = s.time + 30.0;
+            since_ = -1;
+        }
+        return c;
+    }
+
+private:
+    double since_ = -1;
+    int load_ = 0;
+    double refusedUntil_ = -1;
+};
+
 // Coins lying out: drive over them. Near ones first; ones it cannot reach are
 // left alone for a while.
 class CollectCoins final : public Goal {
 public:
+    static constexpr size_t kPile = 10;
     const char* name() const override { return "coins"; }
     float Want(const Snapshot& s, const Memory&) const override {
         if (!s.truck.present) return 0;
         std::optional<glm::vec3> c = Nearest(s);
         if (!c) return 0;
-        return Flat(*c, s.truck.position) < 15.f ? 70 : 25;
+        if (Flat(*c, s.truck.position) < 15.f) return 70;
+        // A pile left lying (by the delivery truck, say) is worth a detour:
+        // the coins come from one pool, and while they lie out no new ones pay.
+        return s.coins.size() >= kPile ? 50 : 25;
     }
     Command Act(const Snapshot& s, Memory& m) override {
         Command cmd;
@@ -365,6 +408,7 @@ glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, fl
 Bot::Bot() {
     goals_.push_back(std::make_unique<Flee>());
     goals_.push_back(std::make_unique<Deliver>());
+    goals_.push_back(std::make_unique<Sell>());
     goals_.push_back(std::make_unique<CollectCoins>());
     goals_.push_back(std::make_unique<Catch>());
     goals_.push_back(std::make_unique<Roam>());

@@ -54,6 +54,7 @@ struct Snapshot {
     std::vector<DinoView> dinos;
     std::vector<PenView> pens;
     std::vector<glm::vec3> coins;             // coins lying out, free to pick up
+    std::vector<glm::vec3> unloadZones;       // where to stand to sell any cargo for coins
     std::map<std::string, std::string> hud;   // HUD texts by name ("cash": the balance label)
     // The way a player reads the layout: the next corner on a walkable way
     // from one point to another (through fence gaps). None: drive straight.
@@ -113,7 +114,7 @@ std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::stri
 
 class Bot {
 public:
-    // The standard goals: flee, deliver, coins, catch, roam.
+    // The standard goals: flee, deliver, sell, coins, catch, roam.
     Bot();
     Command Step(const Snapshot& s);
     void AddGoal(std::unique_ptr<Goal> g) { goals_.push_back(std::move(g)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <glm/geometric.hpp>
 
@@ -96,7 +97,7 @@ void PathFollower::Stop() {
 
 void PathFollower::Pause(float seconds) {
     if (!moving_) return;
-    pauseLeft_ = SecondsToTicks(seconds);
+    pauseLeft_ = static_cast<int>(std::min<Ticks>(SecondsToTicks(seconds), INT32_MAX));
 }
 
 void PathFollower::Place(float distance) {
@@ -123,8 +124,8 @@ void PathFollower::Place(float distance) {
 void PathFollower::Step(Ticks ticks) {
     if (!moving_ || finished_ || ticks <= 0) return;
     if (pauseLeft_ > 0) {
-        const Ticks used = std::min(pauseLeft_, ticks);
-        pauseLeft_ -= used;
+        const Ticks used = std::min<Ticks>(pauseLeft_, ticks);
+        pauseLeft_ -= static_cast<int>(used);
         ticks -= used;
         if (ticks <= 0) return;
     }
@@ -177,6 +178,13 @@ PD_COMPONENT(PathFollower, Behaviour) {
     t.Field("faceAlong", &PathFollower::faceAlong);
     t.Field("OnWaypointReached", &PathFollower::OnWaypointReached);
     t.Field("OnPathEnd", &PathFollower::OnPathEnd);
+    t.State("path", &PathFollower::path_);
+    t.State("cumulative", &PathFollower::cumulative_);
+    t.State("distance", &PathFollower::distance_);
+    t.State("pauseLeft", &PathFollower::pauseLeft_);
+    t.State("reached", &PathFollower::reached_);
+    t.State("moving", &PathFollower::moving_);
+    t.State("finished", &PathFollower::finished_);
     t.Op("StartMoving", &PathFollower::StartMoving);
     t.Op("Stop", &PathFollower::Stop);
     t.Op("Pause", &PathFollower::Pause);

@@ -13,6 +13,7 @@
 #include "platform/event.h"
 #include "platform/game_time.h"
 #include "platform/object.h"
+#include "platform/types.h"
 
 namespace pd {
 
@@ -53,6 +54,7 @@ public:
     void Step(Ticks ticks);
 
 private:
+    PD_REGISTRY_FRIEND(PathFollower);
     glm::vec3 Control(int i) const;
     glm::vec3 Curve(int segment, float t) const;
     glm::vec3 Tangent(int segment, float t) const;
@@ -63,7 +65,7 @@ private:
     std::vector<glm::vec3> path_;
     std::vector<float> cumulative_;  // arc length at each sample, kSamples per segment
     float distance_ = 0.f;
-    Ticks pauseLeft_ = 0;
+    int pauseLeft_ = 0;  // ticks
     int reached_ = -1;
     bool moving_ = false;
     bool finished_ = false;  // an open path at its end: resting at the last waypoint

@@ -50,7 +50,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     TypeRegistry::Get().Resolve();
     for (const TypeInfo* t : TypeRegistry::Get().All())
         for (const StaticInfo& st : t->statics) statics_.push_back(&st);
-    std::sort(statics_.begin(), statics_.end(), [](const StaticInfo* a, const StaticInfo* b) { return a->name < b->name; });
+    std::sort(statics_.begin(), statics_.end(),
+              [](const StaticInfo* a, const StaticInfo* b) { return a->name < b->name; });
     ResetStatics();
     content_ = std::make_unique<Content>(options_.root);
     GameRandom().Seed(options_.seed);

@@ -106,8 +106,14 @@ private:
     WriteObserver observer_;
 };
 
-// Tests and headless runs: nothing leaves memory.
+// Tests and headless runs: nothing leaves memory. A front end whose storage is
+// missing altogether gives the reason, which Problem() then reports.
 class MemoryStore final : public Store {
+public:
+    explicit MemoryStore(std::string reason = {}) {
+        if (!reason.empty()) SetMemoryOnly(std::move(reason));
+    }
+
 protected:
     bool Persist(std::string_view, const StoreValue&) override { return true; }
     bool PersistDelete(std::string_view) override { return true; }

@@ -409,7 +409,9 @@ struct Codec<std::pair<A, B>> {
         if constexpr (requires(A& a) { Codec<A>::Remap(a, m); }) Codec<A>::Remap(v.first, m);
         if constexpr (requires(B& b) { Codec<B>::Remap(b, m); }) Codec<B>::Remap(v.second, m);
     }
-    static json Dump(const std::pair<A, B>& v) { return json::array({Codec<A>::Dump(v.first), Codec<B>::Dump(v.second)}); }
+    static json Dump(const std::pair<A, B>& v) {
+        return json::array({Codec<A>::Dump(v.first), Codec<B>::Dump(v.second)});
+    }
 };
 // References: {"ref": "Path/To/Object"} (optionally "component"), {"template": name},
 // {"asset": name}, or null.

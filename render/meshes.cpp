@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "render/transport_models.h"
+
 namespace pd::render {
 namespace {
 
@@ -415,7 +417,12 @@ const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
                                                    "pen", "pen_fence", "path", "lawn", "bush", "tree", "rock", "raptor",
                                                    "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"};
-    return names;
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> n = names;
+        for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        return n;
+    }();
+    return all;
 }
 
 MeshData BuildMesh(std::string_view name) {
@@ -450,6 +457,7 @@ MeshData BuildMesh(std::string_view name) {
             d.vertices = b.Take();
             return d;
         }
+    if (BuildTransportMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

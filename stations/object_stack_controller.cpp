@@ -130,6 +130,8 @@ PD_COMPONENT(ObjectStackController, Behaviour) {
     t.Op("OnPlayerExit", &ObjectStackController::OnPlayerExit);
     t.Op("OnPlayerEnterDrop", &ObjectStackController::OnPlayerEnterDrop);
     t.Op("OnPlayerExitDrop", &ObjectStackController::OnPlayerExitDrop);
+    t.Op("OnHelicopterEnterDrop", &ObjectStackController::OnHelicopterEnterDrop);
+    t.Op("OnHeliExitDrop", &ObjectStackController::OnHeliExitDrop);
     t.Op("OnObjectAdd", &ObjectStackController::OnObjectAdd);
     t.Op("StopPickupRoutine", &ObjectStackController::StopPickupRoutine);
     t.Op("DisableCoroutineWithTransform", &ObjectStackController::DisableCoroutineWithTransform);

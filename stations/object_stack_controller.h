@@ -27,6 +27,7 @@
 
 namespace pd {
 
+class HeliPickObj;
 class LevelManager;
 class PlayerStackController;
 
@@ -90,6 +91,10 @@ public:
     // Drop zone (the pen).
     void OnPlayerEnterDrop(GameObject* visitor);
     void OnPlayerExitDrop(GameObject* visitor);
+    // Drop zone, the helicopter: while it hangs there the pen loads its
+    // dinosaurs into the cargo slots.
+    void OnHelicopterEnterDrop(GameObject* visitor);
+    void OnHeliExitDrop(GameObject* visitor);
 
     void UpdateStack(Ref<BuildingData> data);
     void LoadStackData(Ref<BuildingData> data);
@@ -125,10 +130,13 @@ private:
     void StartCatch(Ref<PlayerStackController> inventory);
     void CompleteCatch(Ref<PlayerStackController> inventory);
     void LandCatch(Ref<PlayerStackController> inventory);
-    void DropPass(PlayerStackController& inventory);
+    int DropPass(PlayerStackController& inventory);  // placements made
+    bool HasFreeSlot() const;
     void Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model);
     void SendBackDeliveryTruck(GameObject* visitor);
     void CountDropForHelicopter(LevelManager& lm);
+    Routine LoadingRoutine(Ref<HeliPickObj> heli);
+    int LoadPass(HeliPickObj& heli);  // dinosaurs moved
 
     // The one catch ring of this station; a new catch kills the old one so a
     // dinosaur is never caught twice. A copy of the station starts without one.

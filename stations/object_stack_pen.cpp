@@ -10,6 +10,7 @@
 #include "platform/haptics.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "stations/heli_pick_obj.h"
 #include "stations/object_stack_show.h"
 #include "stations/track_drop.h"
 
@@ -67,15 +68,23 @@ Routine ObjectStackController::DropRoutine(Ref<GameObject> visitor, Ref<PlayerSt
         PlayerStackController* inv = inventory.get();
         if (!inv || !inv->CanDropObject() || !ObjectToModify.CanAddMoreObjects()) break;
         Show(dropObjectTemp.get(), false);
-        DropPass(*inv);
+        // A delivery truck whose load no free slot shows would wait here for ever.
+        if (DropPass(*inv) == 0 && visitor && visitor->GetComponent<TrackDrop>()) break;
         co_await Wait(itemMoveTime);
     }
     SendBackDeliveryTruck(visitor.get());
 }
 
-void ObjectStackController::DropPass(PlayerStackController& inventory) {
+bool ObjectStackController::HasFreeSlot() const {
+    for (const Ref<GameObject>& o : ObjectToModify.stackedRawMaterials)
+        if (const StackSlot* slot = o ? o->GetComponent<StackSlot>() : nullptr; slot && !slot->isActive) return true;
+    return false;
+}
+
+int ObjectStackController::DropPass(PlayerStackController& inventory) {
     Stacking* stack = inventory.stack.get();
-    if (!stack) return;  // no visual stack: nothing says what is carried in which order
+    if (!stack) return 0;  // no visual stack: nothing says what is carried in which order
+    int placed = 0;
     const auto& slots = ObjectToModify.stackedRawMaterials;
     // Every size is read again at each step: a placement shortens the carried
     // list, and listeners may change what they like in between.
@@ -90,9 +99,13 @@ void ObjectStackController::DropPass(PlayerStackController& inventory) {
                 const ItemTypes kind = stack->items[i];
                 slot->isActive = true;
                 Place(inventory, kind, slot->item[k].item.get());
+                ++placed;
             }
         }
     }
+    if (placed > 0 && !HasFreeSlot())
+        if (HeliPickObj* heli = HeliPickObj::instance.get()) heli->CallDown();  // a full pen calls it at once
+    return placed;
 }
 
 void ObjectStackController::Place(PlayerStackController& inventory, ItemTypes kind, GameObject* model) {

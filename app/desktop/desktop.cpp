@@ -180,6 +180,8 @@ int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int6
     FramePacer pacer;
     StopSignals signals;  // after SDL's own, which only know SIGINT and SIGTERM
     const int64_t lastFrame = session.RunFrames();
+    StoreNotice notice;
+    const auto opened = std::chrono::steady_clock::now();
     while (!pump.quit && !StopRequested() && frames < lastFrame) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) pump.Handle(e, win);
@@ -193,7 +195,10 @@ int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int6
             std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
             return 2;
         }
-        renderer.SetOverlay(pump.paused ? "Paused - press Esc or tap to go on" : "");
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        const std::string saving = notice.Text(session.store(), now, pump.paused);
+        const std::string paused = "Paused - press Esc or tap to go on";
+        renderer.SetOverlay(pump.paused ? paused + (saving.empty() ? "" : "\n" + saving) : saving);
         int dw, dh;
         win.DrawableSize(dw, dh);
         renderer.Render(dw, dh);
@@ -299,11 +304,14 @@ bool CaptureShot(const ShotRequest& req, ShotResult& res, const std::function<vo
         return false;
     }
     Runtime& rt = session.runtime();
+    StoreNotice notice;  // a saving problem, as the window shows it, on game time
+    notice.Text(session.store(), 0.0, false);
     rt.Frames(int(std::llround(req.seconds * 60.0)));
     if (!rt.lastLoadError().empty()) {
         res.error = rt.lastLoadError();
         return false;
     }
+    renderer.SetOverlay(notice.Text(session.store(), req.seconds, false));
     renderer.Render(w, h);
     renderer.Finish();
     res.width = w;

@@ -1,7 +1,9 @@
 #include "app/headless/dump.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/headless/camera_view.h"
@@ -18,7 +20,9 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
+#include "stations/track_drop.h"
 
 namespace pd::app {
 namespace {
@@ -117,6 +121,31 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
         for (const auto& c : cash->coinStack) coins += c && c->gameObject()->activeSelf();
     d["coins_active"] = coins;
 }
+
+// State names in lower case: "up", "descending", ..., "waiting".
+std::string Lower(std::string_view name) {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The helicopter and the delivery truck, when the scene has them.
+void AddTransport(Json& d, Runtime& rt) {
+    if (HeliPickObj* heli = HeliPickObj::instance.get())
+        d["helicopter"] = {{"position", Vec(heli->gameObject()->position())},
+                           {"state", Lower(EnumName(heli->state))},
+                           {"cargo", heli->CargoShown()},
+                           {"descents", heli->descents}};
+    if (TrackDrop* truck = rt.FindObjectOfType<TrackDrop>()) {
+        Json carried = Json::object();
+        if (PlayerStackController* inv = truck->playerStackController.get())
+            for (const auto& [kind, count] : inv->itemsinStack)
+                if (count > 0) carried[std::string(EnumName(kind))] = count;
+        d["delivery_truck"] = {{"position", Vec(truck->gameObject()->position())},
+                               {"state", Lower(EnumName(truck->state))},
+                               {"carried", carried}};
+    }
+}
 }  // namespace
 
 nlohmann::ordered_json DumpState(const DumpInput& in) {
@@ -126,6 +155,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     AddTruck(d, in.rt);
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
+    AddTransport(d, in.rt);
     return d;
 }
 

@@ -18,6 +18,7 @@
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
 #include "stations/object_stack_controller.h"
+#include "stations/unload_zones.h"
 
 namespace pd::app {
 
@@ -107,7 +108,9 @@ struct Walk {
         for (const PersistentCall& call : zone.OnPlayerEnter.persistent()) {
             if (call.method == "OnPlayerEnterDrop") {
                 const Collider* col = o->GetComponent<Collider>();
-                dropZones.emplace_back(Key(call.target), col ? o->TransformPoint(col->center) : o->position());
+                const glm::vec3 at = col ? o->TransformPoint(col->center) : o->position();
+                if (dynamic_cast<GetAllitems*>(Entity::Lookup(call.target))) s.unloadZones.push_back(at);
+                else dropZones.emplace_back(Key(call.target), at);
             } else if (call.method == "OnPlayerEnter") {
                 if (const SphereCollider* sphere = o->GetComponent<SphereCollider>()) {
                     const glm::vec3 sc = o->lossyScale();

@@ -133,7 +133,9 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
             return 1;
         }
         out.store = std::move(opened.store);
-        out.services = MakeLocalServices(saveDir, clock);
+        // A save the player made read-only gets no event log written into it either.
+        const bool readOnly = !out.store->Problem().empty();
+        out.services = readOnly ? MakeMemoryServices(clock) : MakeLocalServices(saveDir, clock);
         out.settings = LoadSettings(saveDir);  // the player's haptics choice among them
         return 0;
     }
@@ -141,6 +143,14 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
     out.services = MakeMemoryServices(clock);
     if (const char* key = std::getenv("PADDOCK_USAGE_KEY")) out.settings.usageKey = key;
     return PreloadStore(*out.store, script, error) ? 0 : 2;
+}
+
+std::string StoreNotice::Text(const Store& store, double now, bool paused) {
+    std::string problem = store.Problem();
+    const bool has = !problem.empty();
+    if (has && !had_) until_ = now + 6.0;
+    had_ = has;
+    return paused || now < until_ ? problem : std::string();
 }
 
 void HashStore(Runtime& rt, const Store& store) {

@@ -72,6 +72,19 @@ struct RunStorage {
 int OpenRunStorage(const std::string& saveDir, bool playerSave, const InputScript& script, RunStorage& out,
                    std::string* error);
 
+// The store's warning for the player's screen: shown for a few seconds when a
+// problem appears (a read-only save, values not being saved) and whenever the
+// game is paused, so it is seen without covering play for good.
+class StoreNotice {
+public:
+    // `now`: the front end's own clock, in seconds.
+    std::string Text(const Store& store, double now, bool paused);
+
+private:
+    bool had_ = false;
+    double until_ = 0.0;
+};
+
 // The saved progress is part of the state hash, in every front end alike, so
 // a recording made in one replays in another.
 void HashStore(Runtime& rt, const Store& store);

@@ -123,6 +123,7 @@ std::string KeyName(const char* key) {
 struct Game {
     app::Session session;
     Runtime* rt = nullptr;  // the session's
+    app::StoreNotice notice;  // a saving problem, on screen
     View view;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
 
@@ -186,7 +187,8 @@ struct Game {
             for (int i = 0; i < n; ++i, ++frames) rt->Frame();
         }
         const double t1 = emscripten_get_now();
-        view.SetOverlay(hidden ? "Paused" : "");
+        const std::string saving = notice.Text(*session.app().store, now, hidden);
+        view.SetOverlay(hidden ? "Paused" + (saving.empty() ? "" : "\n" + saving) : saving);
         view.Draw(width, height);
         ++drawn;
         const double t2 = emscripten_get_now();
@@ -395,8 +397,9 @@ int OpenWebStorage(app::RunStorage& out, std::string*) {
     if (opened.store) {
         out.store = std::move(opened.store);
     } else {
-        log::Error("store: " + opened.error + "; progress lasts this visit only");
-        out.store = std::make_unique<MemoryStore>();
+        const std::string why = "store: " + opened.error + "; progress lasts this visit only";
+        log::Error(why);
+        out.store = std::make_unique<MemoryStore>(why);
     }
     out.services = MakeMemoryServices([] { return static_cast<double>(Time::time()); });
     out.settings = LoadWebSettings();

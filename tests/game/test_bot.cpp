@@ -92,6 +92,46 @@ TEST(Bot, UnloadsWhatItCarriesOnceCatchingGetsNowhere) {
     EXPECT_EQ(bot.currentGoal(), "deliver");
 }
 
+TEST(Bot, SellsAtTheUnloadZoneWhatNoPenHasRoomFor) {
+    Snapshot s = Yard();
+    s.unloadZones.push_back({20, 0, 0});
+    s.truck.load = 2;
+    struct Case {
+        std::vector<std::string> carried;
+        const char* goal;
+    } cases[] = {
+        {{"Trex_Dino", "Trex_Dino"}, "sell"},                 // no pen takes tyrants
+        {{"Trex_Dino", "VelociRapters_Dino"}, "deliver"},     // the raptor goes to its pen first
+    };
+    for (const auto& c : cases) {
+        s.truck.carried = c.carried;
+        s.truck.load = int(c.carried.size());
+        Bot bot;
+        Command cmd = bot.Step(s);
+        EXPECT_EQ(bot.currentGoal(), c.goal);
+        if (std::string(c.goal) == "sell") EXPECT_GT(cmd.stick.x, 0.9f);  // east, to the zone
+    }
+    s.truck.carried = {"Trex_Dino"};
+    s.truck.load = 1;
+    s.truck.position = {20, 0, 0};
+    Bot bot;
+    EXPECT_EQ(bot.Step(s).stick, glm::vec2(0.f));  // stands still while it unloads
+    s.unloadZones.clear();
+    bot.Step(s);
+    EXPECT_NE(bot.currentGoal(), "sell");  // nowhere to sell
+}
+
+TEST(Bot, AFarPileOfCoinsComesBeforeCatchingAFewDoNot) {
+    for (const size_t coins : {size_t(3), size_t(10)}) {
+        Snapshot s = Yard();
+        s.dinos.push_back({{0, 0, 8}, "VelociRapters_Dino", false, true});
+        for (size_t i = 0; i < coins; ++i) s.coins.push_back({30.f + 0.3f * float(i), 0, 0});  // 30 away
+        Bot bot;
+        bot.Step(s);
+        EXPECT_EQ(bot.currentGoal(), coins >= 10 ? "coins" : "catch") << coins;
+    }
+}
+
 TEST(Bot, FleesAnAggressiveDinosaurBeforeAnythingElse) {
     Snapshot s = Yard();
     s.dinos.push_back({{0, 0, 5}, "Trex_Dino", true, false});

@@ -266,12 +266,45 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
     EXPECT_EQ(d["pens"][0]["position"].size(), 3u);
     EXPECT_EQ(d["dinos"].size(), 18u);
     EXPECT_EQ(d["dinos"][0]["enemy"], false);
-    EXPECT_EQ(d["coins_active"], 0);
+    // Left alone, the park only sees its delivery truck: one trip of two
+    // tyrants into their pen (5 coins each, lying out), back at the park's edge.
+    EXPECT_EQ(d["pens"][5]["name"], "Tyrant Pen");
+    EXPECT_EQ(d["pens"][5]["count"], 2);
+    EXPECT_EQ(d["coins_active"], 10);
+    EXPECT_EQ(d["delivery_truck"]["state"], "waiting");
+    EXPECT_EQ(d["delivery_truck"]["carried"]["Trex_Dino"], 2);  // loaded for the next trip
+    EXPECT_EQ(d["delivery_truck"]["position"].size(), 3u);
+    EXPECT_EQ(d["helicopter"]["state"], "up");
+    EXPECT_EQ(d["helicopter"]["descents"], 0);
+    EXPECT_EQ(d["helicopter"]["cargo"], 0);
     // The truck stands still in the middle of the camera's view, on a phone screen.
     ASSERT_EQ(d["camera"]["position"].size(), 3u);
     const nlohmann::json& s = d["camera"]["truck_on_screen"];
     ASSERT_EQ(s.size(), 2u);
     EXPECT_TRUE(s[0] > 0.3 && s[0] < 0.7 && s[1] > 0.3 && s[1] < 0.95) << s;
+}
+
+TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
+    ResetSocialForTests();
+    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-autoplay.json").string();
+    ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--dump", out}, false), 0);
+    std::ifstream in(out);
+    nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(d.is_discarded());
+    int placed = 0;
+    for (const auto& e : d["events"]) placed += e.get<std::string>().rfind("ObjectDroped:", 0) == 0;
+    // Six pens of six hold 36: more than that went in only because the
+    // helicopter flew pens' dinosaurs out.
+    EXPECT_GT(placed, 36);
+    EXPECT_GE(d["helicopter"]["descents"].get<int>(), placed / 6 - 1);
+    int held = 0;
+    for (const auto& p : d["pens"]) {
+        EXPECT_GE(p["count"].get<int>(), 0);
+        EXPECT_LE(p["count"].get<int>(), 6);
+        held += p["count"].get<int>();
+    }
+    EXPECT_LT(held, placed);
+    EXPECT_GT(d["cash"].get<int>(), 5 * 36);
 }
 
 }  // namespace

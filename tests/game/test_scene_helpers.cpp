@@ -2,7 +2,6 @@
 // agents, the coin fountain and the tween swarm, at small counts.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "scene_helpers/crowd.h"
 #include "scene_helpers/tween_swarm.h"
 #include "scene_helpers/wanderer.h"
+#include "tests/common/memory_limit.h"
 #include "tests/game/game_world.h"
 
 namespace pd {
@@ -194,11 +194,7 @@ TEST_F(HelpersTest, HugeCountsAreRefusedAtLoadInBoundedMemory) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-        rlimit lim{cap, cap};
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(100);
+        if (!testing::CapAddressSpace(256u << 20)) _exit(100);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const std::string file = dir + "/" + std::to_string(i) + ".json";
             std::string err;

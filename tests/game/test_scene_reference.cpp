@@ -2,9 +2,10 @@
 // nothing else: a field renamed in a registration block, or a field written up
 // that content cannot set, fails here with the document's line.
 //
-// How the document is read. A heading or a line ending in ':' that names one
-// registered type (`PlayerStackController`:) makes it the type in question;
-// any other heading ends it. Names count where they stand at the top of a cell
+// How the document is read (its "## Components" part only). A heading, a
+// paragraph ending in ':' that names one registered type
+// (`PlayerStackController`:) or one starting "A `Type`" makes it the type in
+// question; any other heading ends it. Names count where they stand at the top of a cell
 // or sentence, not inside parentheses (there they are values and other types):
 // - a `| type | fields | operations |` row: the type, its fields, its operations;
 // - a `| field | ...` row: fields of the type in question; `| operation | ...`:
@@ -191,7 +192,8 @@ private:
             Add(type_, TopLevelNames(text, ':'), n, false);
         } else if (Starts(text, "**")) {
             const size_t end = text.find("**", 2);
-            if (end != std::string::npos && IsIdent(text.substr(2, end - 2))) Add(type_, {text.substr(2, end - 2)}, n, true);
+            const std::string name = end == std::string::npos ? std::string() : text.substr(2, end - 2);
+            if (IsIdent(name)) Add(type_, {name}, n, true);
         }
     }
     void Row(const std::string& line, int n) {

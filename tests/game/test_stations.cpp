@@ -20,7 +20,10 @@
 #include "player/stacking.h"
 #include "production/building_holder.h"
 #include "stations/line_renderer_controller.h"
+#include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
+#include "stations/track_drop.h"
+#include "stations/unload_zones.h"
 #include "tests/game/game_world.h"
 
 namespace pd {
@@ -492,6 +495,489 @@ TEST_F(StationTest, PenTemplateUnloadsThroughItsDropZone) {
     EXPECT_EQ(truck->totalObjectsStored, 0);
     zone->OnTriggerExit(truck->gameObject());
     EXPECT_EQ(pen->runningCoroutines.size(), 0u);
+}
+
+// ---------------------------------------------------------------- unload zones
+
+class UnloadTest : public StationTest {
+protected:
+    // A zone with a display copy for each kind given, each placed where it lands.
+    template <class Zone>
+    Zone* MakeZone(std::vector<ItemTypes> copies) {
+        GameObject* o = rt->CreateObject("Unload");
+        o->SetPosition({0, 0, -10});
+        auto* zone = o->AddComponent<Zone>();
+        zone->itemMoveTime = 0.5f;
+        int n = 0;
+        for (ItemTypes k : copies) {
+            GameObject* c = rt->CreateObject(std::string(EnumName(k)), o);
+            c->SetPosition({float(n++), 0.f, -10.f});
+            c->SetActive(false);
+            zone->dropObjectTemp.push_back(c);
+        }
+        return zone;
+    }
+};
+
+TEST_F(UnloadTest, ACarrierUnloadsOneItemAHopTopKindWithACopyFirst) {
+    using K = ItemTypes;
+    struct Case {
+        const char* name;
+        std::vector<K> carried;
+        std::vector<K> copies;
+        std::vector<K> removed;  // in order
+    } cases[] = {
+        {"by stack position", {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino},
+         {K::Trex_Dino, K::VelociRapters_Dino}, {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino}},
+        {"a kind without a copy waits for the others", {K::Stegosaurus_Dino, K::Trex_Dino, K::Stegosaurus_Dino},
+         {K::Trex_Dino}, {K::Trex_Dino, K::Stegosaurus_Dino, K::Stegosaurus_Dino}},
+        // No copy for any of them: the top kind goes each time, never a None that
+        // would leave the item listed and pay for it again.
+        {"no copy at all", {K::Stegosaurus_Dino, K::Apatosaurus_Dino}, {K::Trex_Dino},
+         {K::Apatosaurus_Dino, K::Stegosaurus_Dino}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* zone = MakeZone<GetAllitems>(c.copies);
+        PlayerStackController* truck = Truck(6);
+        rt->Frame();
+        Load(truck, c.carried);
+        std::vector<K> removed;
+        truck->OnObjectDrop.AddListener([&removed](K k) { removed.push_back(k); });
+        zone->OnPlayerEnterDrop(truck->gameObject());
+        rt->Frames(kSecond / 2 - 1);
+        EXPECT_TRUE(removed.empty());  // the first hop starts after 0.5 s
+        rt->Frames(int(c.carried.size()) * kSecond / 2 + 2);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(truck->totalObjectsStored, 0);
+        EXPECT_TRUE(truck->stack->items.empty());
+        EXPECT_EQ(zone->unloaded, int(c.carried.size()));
+        for (const auto& copy : zone->dropObjectTemp) EXPECT_FALSE(copy->activeSelf());
+        Destroy(zone->gameObject());
+        Destroy(truck->gameObject());
+        rt->Frame();
+    }
+}
+
+TEST_F(UnloadTest, LeavingStopsTheStepsButTheHopInFlightLandsIfItsKindIsStillCarried) {
+    struct Case {
+        const char* name;
+        bool droppedElsewhere;  // the kind in the air goes into a pen meanwhile
+        int left;               // carried at the end
+        int paid;
+    } cases[] = {{"leaves halfway", false, 2, 2}, {"the kind went to a pen meanwhile", true, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* zone = MakeZone<GetAllitems>({ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino});
+        PlayerStackController* truck = Truck(6);
+        rt->Frame();
+        Load(truck, {ItemTypes::Stegosaurus_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino,
+                     ItemTypes::Trex_Dino});
+        zone->OnPlayerEnterDrop(truck->gameObject());
+        rt->Frames(kSecond / 2 + kSecond / 2 + 5);  // one landed, the second T-rex in the air
+        ASSERT_EQ(truck->totalObjectsStored, 3);
+        zone->OnPlayerExitDrop(truck->gameObject());
+        EXPECT_EQ(zone->runningCoroutines.size(), 0u);
+        if (c.droppedElsewhere) truck->RemoveObjects(ItemTypes::Trex_Dino);
+        rt->Frames(3 * kSecond);
+        EXPECT_EQ(truck->totalObjectsStored, c.left);
+        EXPECT_EQ(truck->CountOf(ItemTypes::Stegosaurus_Dino), 2);
+        EXPECT_EQ(zone->unloaded, c.paid);
+        Destroy(zone->gameObject());
+        Destroy(truck->gameObject());
+        rt->Frame();
+    }
+}
+
+TEST_F(UnloadTest, EachItemPaysZeroToFourCoins) {
+    auto* zone = MakeZone<GetAllitems>({ItemTypes::Trex_Dino});
+    PlayerStackController* truck = Truck(400);
+    rt->Frame();
+    std::vector<int> seen(6, 0);
+    for (int round = 0; round < 40; ++round) {
+        Load(truck, std::vector<ItemTypes>(5, ItemTypes::Trex_Dino));
+        const int before = zone->coinsThrown;
+        zone->OnPlayerEnterDrop(truck->gameObject());
+        int last = before;
+        for (int f = 0; f < 4 * kSecond && truck->totalObjectsStored > 0; ++f) {
+            rt->Frame();
+            if (zone->coinsThrown != last || zone->unloaded % 5 == 0) {
+                const int paid = zone->coinsThrown - last;
+                ASSERT_GE(paid, 0);
+                ASSERT_LE(paid, 4);
+                last = zone->coinsThrown;
+            }
+        }
+        ASSERT_EQ(truck->totalObjectsStored, 0);
+    }
+    EXPECT_EQ(zone->unloaded, 200);
+    // 200 draws from 0..4: the mean lies near 2 and never outside the range.
+    EXPECT_GT(zone->coinsThrown, 200 * 3 / 2);
+    EXPECT_LT(zone->coinsThrown, 200 * 5 / 2);
+    EXPECT_LE(zone->coinsThrown, 200 * 4);
+}
+
+TEST_F(UnloadTest, TheHelicoptersStationEmptiesByHopsInPlace) {
+    struct Case {
+        const char* name;
+        ItemTypes kind;
+        int count;
+        size_t copy;  // the copy that hops
+    } cases[] = {{"count 2", ItemTypes::Trex_Dino, 2, 1}, {"no copy for the kind", ItemTypes::Apatosaurus_Dino, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* zone = MakeZone<GetItemsHelicopter>({ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino});
+        GameObject* heli = rt->CreateObject("Helicopter");
+        heli->SetTag("Helicopter");
+        auto* station = heli->AddComponent<ObjectStackController>();
+        station->isClothStack = true;  // keeps the count it is given
+        station->ObjectToModify.itemType = c.kind;
+        rt->Frame();
+        station->ObjectToModify.currentStackCount = c.count;
+        GameObject* copy = zone->dropObjectTemp[c.copy].get();
+        const glm::vec3 home = copy->position();
+        zone->OnHelicopterEnterDrop(heli);
+        // Steps start at 0.5 s and every 0.5 s after: the last lands at 0.5 + (count + 1) x 0.5 s.
+        const int lastLands = kSecond / 2 + (c.count + 1) * kSecond / 2;
+        rt->Frames(kSecond / 2 + 1);
+        EXPECT_TRUE(copy->activeSelf());
+        rt->Frames(lastLands - kSecond / 2 - 3);
+        EXPECT_EQ(station->ObjectToModify.currentStackCount, 0);
+        rt->Frames(3);
+        EXPECT_EQ(station->ObjectToModify.currentStackCount, -1);
+        EXPECT_EQ(zone->unloaded, c.count + 1);
+        EXPECT_FALSE(copy->activeSelf());
+        EXPECT_NEAR(glm::length(copy->position() - home), 0.f, 1e-4f);
+        rt->Frames(2 * kSecond);
+        EXPECT_EQ(station->ObjectToModify.currentStackCount, -1);  // never below empty
+        Destroy(zone->gameObject());
+        Destroy(heli);
+        rt->Frame();
+    }
+}
+
+// ---------------------------------------------------------------- the pen loads the helicopter
+
+class HeliLoadTest : public StationTest {
+protected:
+    // A helicopter with six cargo slots, each able to show the given kinds.
+    HeliPickObj* Heli(std::vector<ItemTypes> kinds) {
+        GameObject* o = rt->CreateObject("Helicopter");
+        o->SetTag("Helicopter");
+        auto* heli = o->AddComponent<HeliPickObj>();
+        for (int i = 0; i < 6; ++i) {
+            GameObject* so = rt->CreateObject("Cargo" + std::to_string(i), o);
+            auto* slot = so->AddComponent<StackSlot>();
+            for (ItemTypes k : kinds) {
+                GameObject* m = rt->CreateObject(std::string(EnumName(k)), so);
+                m->SetActive(false);
+                slot->item.push_back({k, m});
+            }
+            heli->pickObjs.push_back(so);
+        }
+        return heli;
+    }
+    // Shows `kind` in the pen's slots named by the string ('x': taken).
+    static void Fill(ObjectStackController* pen, const std::string& taken, ItemTypes kind) {
+        int count = -1;
+        for (size_t j = 0; j < taken.size(); ++j) {
+            if (taken[j] != 'x') continue;
+            auto* slot = pen->ObjectToModify.stackedRawMaterials[j]->GetComponent<StackSlot>();
+            slot->isActive = true;
+            for (auto& e : slot->item)
+                if (e.itemTypes == kind) e.item->SetActive(true);
+            ++count;
+        }
+        pen->ObjectToModify.currentStackCount = count;
+    }
+    static std::string Cargo(const HeliPickObj* heli) {
+        std::string s;
+        for (const auto& so : heli->pickObjs) {
+            char c = '.';
+            for (const auto& e : so->GetComponent<StackSlot>()->item)
+                if (e.item->activeSelf()) c = EnumName(e.itemTypes)[0];
+            s += c;
+        }
+        return s;
+    }
+    static std::string Taken(const ObjectStackController* pen) {
+        std::string s;
+        for (const auto& so : pen->ObjectToModify.stackedRawMaterials) s += so->GetComponent<StackSlot>()->isActive ? 'x' : '.';
+        return s;
+    }
+};
+
+TEST_F(HeliLoadTest, ThePenMovesWhatTheCargoCanShowAndCountsOnlyThat) {
+    using K = ItemTypes;
+    struct Case {
+        const char* name;
+        std::string pen;            // taken slots, each showing a T-rex
+        std::vector<K> cargoKinds;  // entries of every cargo slot
+        std::string cargoBusy;      // cargo slots holding a dinosaur already
+        std::string shownAfter, takenAfter, cargoAfter;
+        int countAfter, counter;
+    } cases[] = {
+        {"slots 0, 2 and 5", "x.x..x", {K::Trex_Dino}, "......", "......", "......", "T.T..T", -1, 3},
+        // The dinosaur stays shown, its slot taken and counted.
+        {"no cargo entry for the kind", "xx....", {K::Stegosaurus_Dino}, "......", "TT....", "xx....", "......", 1, 0},
+        // A cargo slot already loaded (by another pen) takes none.
+        {"a cargo slot already loaded", "xxx...", {K::Trex_Dino}, ".x....", ".T....", ".x....", "TTT...", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectStackController* pen = Pen(6, {K::Trex_Dino});
+        HeliPickObj* heli = Heli(c.cargoKinds);
+        rt->Frame();
+        Fill(pen, c.pen, K::Trex_Dino);
+        for (size_t j = 0; j < 6; ++j)
+            if (c.cargoBusy[j] == 'x') {
+                auto* slot = heli->pickObjs[j]->GetComponent<StackSlot>();
+                slot->isActive = true;
+                slot->item[0].item->SetActive(true);
+            }
+        pen->OnHelicopterEnterDrop(heli->gameObject());
+        rt->Frames(kSecond + kSecond / 2 - 2);
+        std::string before = c.pen;
+        std::replace(before.begin(), before.end(), 'x', 'T');
+        EXPECT_EQ(Shown(pen), before);  // nothing moves during the 1.5 s wait
+        rt->Frames(3);
+        EXPECT_EQ(Shown(pen), c.shownAfter);
+        EXPECT_EQ(Taken(pen), c.takenAfter);
+        EXPECT_EQ(Cargo(heli), c.cargoAfter);
+        EXPECT_EQ(pen->ObjectToModify.currentStackCount, c.countAfter);
+        EXPECT_EQ(pen->counter, c.counter);
+        // Slots are taken last first: the pass ends on the lowest shown one.
+        EXPECT_EQ(pen->dropPointActiveObj.get(), pen->ObjectToModify.stackedRawMaterials[c.pen.find('x')]
+                                                     ->GetComponent<StackSlot>()->item[0].item.get());
+        rt->Frames(kSecond);
+        EXPECT_GE(pen->ObjectToModify.currentStackCount, -1);  // later passes never count below empty
+        pen->OnHeliExitDrop(heli->gameObject());
+        EXPECT_EQ(pen->counter, 0);
+        EXPECT_EQ(pen->runningCoroutines.size(), 0u);
+        Destroy(pen->gameObject());
+        Destroy(heli->gameObject());
+        rt->Frame();
+    }
+}
+
+TEST_F(HeliLoadTest, LeavingDuringTheWaitLoadsNothing) {
+    ObjectStackController* pen = Pen(6, {ItemTypes::Trex_Dino});
+    HeliPickObj* heli = Heli({ItemTypes::Trex_Dino});
+    rt->Frame();
+    Fill(pen, "xx....", ItemTypes::Trex_Dino);
+    pen->OnHelicopterEnterDrop(heli->gameObject());
+    pen->OnHelicopterEnterDrop(heli->gameObject());  // again without a leave: one routine
+    EXPECT_EQ(pen->runningCoroutines.size(), 1u);
+    rt->Frames(kSecond);
+    pen->OnHeliExitDrop(heli->gameObject());
+    rt->Frames(2 * kSecond);
+    EXPECT_EQ(Shown(pen), "TT....");
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 1);
+    EXPECT_EQ(Cargo(heli), "......");
+    // A visitor without the helicopter starts nothing.
+    PlayerStackController* truck = Truck();
+    pen->OnHelicopterEnterDrop(truck->gameObject());
+    EXPECT_EQ(pen->runningCoroutines.size(), 0u);
+}
+
+TEST_F(HeliLoadTest, APenLeftFullCallsTheHelicopterWhateverTheCount) {
+    // Two places and two dinosaurs: full after two placements, far short of six.
+    struct Case {
+        const char* name;
+        float heliAway;  // seconds into a descent when the pen fills; < 0: it is up
+        int newSoon, newLater;  // descents started by the full pen, 0.5 s and 4.5 s after it filled
+    } cases[] = {{"up: down at once", -1.f, 1, 1}, {"rising: down again once up", 7.f, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectStackController* pen = Pen(2, {ItemTypes::Trex_Dino});
+        HeliPickObj* heli = Heli({ItemTypes::Trex_Dino});
+        heli->heliUpObj = rt->CreateObject("Up");
+        heli->heliUpObj->SetPosition({0, 20, 0});
+        heli->heliDownObj = rt->CreateObject("Down");
+        PlayerStackController* truck = Truck();
+        rt->Frames(4 * kSecond);  // risen to its upper point
+        ASSERT_EQ(heli->state, HeliState::Up);
+        if (c.heliAway >= 0) {
+            heli->CallDown();
+            rt->Frames(int(c.heliAway * kSecond));
+            ASSERT_EQ(heli->state, HeliState::Rising);
+        }
+        const int before = heli->descents;
+        levelManager->hangerDropCount = 0;
+        Load(truck, {ItemTypes::Trex_Dino, ItemTypes::Trex_Dino});
+        pen->OnPlayerEnterDrop(truck->gameObject());
+        rt->Frames(kSecond / 2 + 2);
+        EXPECT_EQ(Shown(pen), "TT");
+        EXPECT_EQ(heli->descents - before, c.newSoon);
+        rt->Frames(4 * kSecond);
+        EXPECT_EQ(heli->descents - before, c.newLater);
+        Destroy(pen->gameObject());
+        Destroy(heli->gameObject());
+        Destroy(truck->gameObject());
+        rt->Frame();
+    }
+}
+
+// ---------------------------------------------------------------- the delivery truck
+
+class DeliveryTest : public StationTest {
+protected:
+    TrackDrop* Delivery(int load, ItemTypes kind) {
+        PlayerStackController* inv = Carrier("Delivery", "Staff", 6);
+        GameObject* o = inv->gameObject();
+        auto* truck = o->AddComponent<TrackDrop>();
+        truck->playerStackController = inv;
+        truck->waitPoint = rt->CreateObject("Wait");
+        truck->waitPoint->SetPosition({0, 0, 30});
+        truck->dropPoint = rt->CreateObject("Drop");
+        truck->dropPoint->SetPosition({0, 0, 2});
+        truck->door = rt->CreateObject("Door", o);
+        truck->collider = o->AddComponent<SphereCollider>();
+        truck->collider->isTrigger = true;
+        truck->collider->SetEnabled(false);
+        truck->truckTimer = 4.f;
+        truck->loadKind = kind;
+        truck->loadSize = load;
+        o->SetPosition({0, 0, 30});
+        return truck;
+    }
+};
+
+TEST_F(DeliveryTest, ATripDrivesOpensUnloadsClosesReturnsAndLoadsAgain) {
+    using S = DeliveryState;
+    struct Case {
+        const char* name;
+        int load;
+        std::vector<ItemTypes> slotKinds;  // what the pen's slots show
+        int placedFirstTrip;
+        int stayFrames;  // frames at the pen with the volume on before the door closes
+    } cases[] = {
+        {"delivers its load", 2, {ItemTypes::Trex_Dino}, 2, kSecond + 1},
+        {"arrives empty and turns at once", 0, {ItemTypes::Trex_Dino}, 0, 0},
+        {"a load no slot shows goes back", 2, {ItemTypes::Stegosaurus_Dino}, 0, kSecond / 2 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectStackController* pen = Pen(6, c.slotKinds);
+        TrackDrop* truck = Delivery(c.load, ItemTypes::Trex_Dino);
+        Ref<GameObject> truckObj = truck->gameObject();
+        rt->Frame();  // scene start: off it goes, loaded
+        EXPECT_EQ(truck->state, S::Driving);
+        EXPECT_EQ(truck->playerStackController->totalObjectsStored, c.load);
+        rt->Frames(5 * kSecond);
+        EXPECT_EQ(truck->state, S::Opening);
+        EXPECT_NEAR(glm::length(truckObj->position() - glm::vec3(0, 0, 2)), 0.f, 1e-4f);
+        rt->Frames(3 * kSecond);
+        EXPECT_EQ(truck->state, S::Unloading);
+        EXPECT_TRUE(truck->collider->enabled());
+        EXPECT_NEAR(std::abs(glm::dot(truck->door->localRotation(), EulerToQuat({120, 0, 0}))), 1.f, 1e-4f);
+        pen->OnPlayerEnterDrop(truckObj.get());
+        rt->Frames(c.stayFrames);
+        EXPECT_EQ(truck->state, S::Closing);
+        EXPECT_EQ(pen->ObjectToModify.currentStackCount + 1, c.placedFirstTrip);
+        truck->MoveToPick();  // once more during the return: ignored
+        truck->MoveToPick();
+        rt->Frames(3 * kSecond + 1);
+        EXPECT_EQ(truck->state, S::Returning);
+        EXPECT_NEAR(truck->door->localEulerAngles().x, 0.16f, 0.01f);  // not quite shut
+        rt->Frames(5 * kSecond);
+        EXPECT_EQ(truck->state, S::Waiting);
+        EXPECT_FALSE(truck->collider->enabled());
+        EXPECT_EQ(truck->playerStackController->totalObjectsStored, c.load);  // loaded again
+        rt->Frames(4 * kSecond);
+        EXPECT_EQ(truck->state, S::Driving);
+        EXPECT_EQ(truck->trips, 1);
+        rt->Frames(8 * kSecond);
+        EXPECT_EQ(truck->state, S::Unloading);
+        EXPECT_EQ(truck->trips, 2);  // one chain only: the ignored calls started no second trip
+        Destroy(pen->gameObject());
+        Destroy(truckObj.get());
+        rt->Frame();
+    }
+}
+
+// ---------------------------------------------------------------- the helicopter cycle, in a level
+
+class HeliLevelTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        LoadLayers();
+        std::string err;
+        ASSERT_TRUE(rt->LoadSceneNow(std::string("tests/fixtures/heli/heli.json"), &err)) << err;
+        heli = rt->FindObjectOfType<HeliPickObj>();
+        pen = rt->FindObjectOfType<ObjectStackController>();
+        lm = rt->FindObjectOfType<LevelManager>();
+        carrier = rt->activeScene()->roots()[2];
+        ASSERT_TRUE(heli && pen && lm);
+        ASSERT_EQ(carrier->name(), "Carrier");
+    }
+    HeliPickObj* heli = nullptr;
+    ObjectStackController* pen = nullptr;
+    LevelManager* lm = nullptr;
+    GameObject* carrier = nullptr;
+};
+
+TEST_F(HeliLevelTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndFliesTheCargoOut) {
+    auto* inv = carrier->GetComponent<PlayerStackController>();
+    GameObject* rope = heli->heliRope.get();
+    rt->Frames(4 * kSecond);
+    ASSERT_EQ(heli->state, HeliState::Up);
+    ASSERT_EQ(heli->descents, 0);
+
+    // The 6th, 7th and 8th placements since it last came, all in one pass: one descent.
+    lm->hangerDropCount = 2;
+    Load(inv, std::vector<ItemTypes>(8, ItemTypes::Trex_Dino));
+    carrier->SetPosition({0, 0, 1.5});
+    for (int f = 0; f < kSecond && heli->descents == 0; ++f) rt->Frame();  // the pass, 0.5 s after entering
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 5);
+    EXPECT_EQ(inv->totalObjectsStored, 2);  // the pen is full
+    EXPECT_EQ(heli->descents, 1);
+    EXPECT_EQ(lm->hangerDropCount, 2);      // counted from the descent's start
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    carrier->SetPosition({0, 0, 20});
+
+    rt->Frames(3 * kSecond);  // down 3 s after the call
+    EXPECT_EQ(heli->state, HeliState::Down);
+    EXPECT_NEAR(heli->gameObject()->position().y, 4.f, 1e-4f);
+    EXPECT_NEAR(rope->localScale().y, 46.f, 1e-3f);  // let out on the way down
+    rt->Frames(kSecond + 30);  // the pen loads 1.5 s after the helicopter reached its zone, near the bottom
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, -1);
+    EXPECT_EQ(heli->CargoShown(), 6);
+    for (const auto& so : pen->ObjectToModify.stackedRawMaterials) EXPECT_FALSE(so->GetComponent<StackSlot>()->isActive);
+
+    rt->Frames(kSecond + 31);  // 6 s after the call it rises, 3 s
+    EXPECT_EQ(heli->state, HeliState::Rising);
+    rt->Frames(3 * kSecond);
+    EXPECT_EQ(heli->state, HeliState::Up);
+    EXPECT_EQ(heli->CargoShown(), 0);  // flown out
+    EXPECT_NEAR(rope->localScale().y, 0.f, 1e-3f);
+    EXPECT_EQ(heli->descents, 1);
+
+    // The pen takes new ones; they count toward the next call.
+    carrier->SetPosition({0, 0, 1.5});
+    rt->Frames(kSecond);
+    EXPECT_EQ(pen->ObjectToModify.currentStackCount, 1);
+    EXPECT_EQ(inv->totalObjectsStored, 0);
+    EXPECT_EQ(lm->hangerDropCount, 4);
+    EXPECT_EQ(heli->state, HeliState::Up);
+}
+
+TEST_F(HeliLevelTest, CallsWhileTheHelicopterIsAwayBringItBackDownOnceItIsUp) {
+    rt->Frames(4 * kSecond);
+    lm->hangerDropCount = 6;
+    pen->StartCoroutine(heli->HeliMov());  // as a drop pass calls it
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    EXPECT_EQ(lm->hangerDropCount, 0);
+    rt->Frames(4 * kSecond);
+    lm->hangerDropCount = 7;  // placed while it hangs there
+    pen->StartCoroutine(heli->HeliMov());
+    EXPECT_EQ(heli->descents, 1);
+    EXPECT_EQ(lm->hangerDropCount, 7);
+    rt->Frames(5 * kSecond + 1);  // back up 9 s after the first call: down again at once
+    EXPECT_EQ(heli->descents, 2);
+    EXPECT_EQ(heli->state, HeliState::Descending);
+    EXPECT_EQ(lm->hangerDropCount, 0);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #ifndef __EMSCRIPTEN__
-#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include "tests/common/memory_limit.h"
 #endif
 
 #include <filesystem>
@@ -319,11 +320,7 @@ TEST(BadContent, DeepNestingIsRefusedInBoundedMemory) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-        rlimit lim{cap, cap};
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(10);
+        if (!testing::CapAddressSpace(256u << 20)) _exit(10);
         Runtime rt(RuntimeOptions{root.string(), 1});
         int failed = 0;
         for (const char* file : {"content/levels/comment.json", "content/levels/children.json"}) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -55,8 +56,20 @@ protected:
     fs::path root, saves;
 };
 
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return out;
+}
+
 TEST_F(UnwritableSave, AReadOnlyFolderIsSaidOncePlayedInMemoryAndLeftAlone) {
+    std::ofstream(saves / "events.jsonl") << "{\"t\": 0, \"event\": \"Earlier\"}\n";
     chmod(saves.c_str(), 0500);
+    const auto before = Files(saves);
     int status = 0;
     std::string err;
     const fs::path dump = root / "dump.json";
@@ -64,6 +77,7 @@ TEST_F(UnwritableSave, AReadOnlyFolderIsSaidOncePlayedInMemoryAndLeftAlone) {
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(Lines(err, "read-only"), 1) << err;
     EXPECT_EQ(ReadJson(dump)["cash"], 7) << "the saved progress is read";
+    EXPECT_EQ(Files(saves), before) << "nothing in the folder may change, its event log included";
     chmod(saves.c_str(), 0700);
     auto r = OpenStore(saves.string());
     ASSERT_TRUE(r.store) << r.error;
