@@ -128,7 +128,6 @@ void Runtime::Frame() {
             async_->done_ = true;
             if (!ok) {
                 lastLoadError_ = err;
-                log::Error(err);
             } else if (async_->completed_) {
                 auto fn = std::move(async_->completed_);
                 fn();
@@ -537,12 +536,12 @@ void Runtime::LoadScene(const std::string& path) {
 AsyncLoad* Runtime::LoadSceneAsync(int buildIndex) {
     std::string err;
     if (content_->build().scenes.empty() && !content_->LoadBuild(&err)) {
-        log::Error(err);
+        lastLoadError_ = err;
         return nullptr;
     }
     const auto& scenes = content_->build().scenes;
     if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size())) {
-        log::Error("content/build.json: no scene at build index " + std::to_string(buildIndex));
+        lastLoadError_ = "content/build.json: no scene at build index " + std::to_string(buildIndex);
         return nullptr;
     }
     async_ = std::make_unique<AsyncLoad>();
@@ -557,10 +556,7 @@ void Runtime::SwitchScene() {
     switchPending_ = false;
     std::string err;
     bool ok = switchPath_.empty() ? LoadSceneNow(switchIndex_, &err) : LoadSceneNow(switchPath_, &err);
-    if (!ok) {
-        lastLoadError_ = err;
-        log::Error(err);
-    }
+    if (!ok) lastLoadError_ = err;
 }
 
 void Runtime::UnloadScene() {

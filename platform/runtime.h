@@ -123,6 +123,8 @@ public:
     AsyncLoad* LoadSceneAsync(int buildIndex);
     Scene* activeScene() { return scene_.get(); }
     int reloads() const { return reloads_; }  // loads of a scene already loaded before
+    // A load asked for during play (a switch, a background load, one that
+    // could not start) that failed; not logged: the front end reports it once.
     const std::string& lastLoadError() const { return lastLoadError_; }
 
     // --- objects

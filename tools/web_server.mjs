@@ -6,7 +6,8 @@
 // (--port 0 picks a free port and prints the one it got); with --host 0.0.0.0
 // it also names this machine's LAN addresses, on stderr, for a phone. Only files inside
 // ROOT are served: a path that leaves it (../, an encoded ..%2f, a symbolic
-// link pointing out) is refused with 403, and a missing file is 404.
+// link pointing out) or names a dotfile (.git/, .env, also through a link) is
+// refused with 403, a missing file is 404, and one that cannot be read is 500.
 // Nothing is cached, so a rebuild shows at the next reload.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -41,7 +42,7 @@ export function resolveInside(root, urlPath) {
     return null;  // a malformed escape
   }
   if (decoded.includes('\0') || decoded.includes('\\')) return null;
-  if (decoded.split('/').includes('..')) return null;
+  if (decoded.split('/').some((part) => part.startsWith('.'))) return null;  // "..", dotfiles
   const base = path.resolve(root);
   const file = path.resolve(base, '.' + path.posix.normalize('/' + decoded));
   if (file !== base && !file.startsWith(base + path.sep)) return null;
@@ -53,7 +54,13 @@ function send(res, status, text) {
   res.end(text + '\n');
 }
 
-export function makeServer(root) {
+// A path inside `realRoot` whose parts include a dotfile or dot folder.
+function hidden(realRoot, real) {
+  return path.relative(realRoot, real).split(path.sep).some((part) => part.startsWith('.'));
+}
+
+// `open` is fs.open unless a test stands in a failing one.
+export function makeServer(root, { open = fs.open } = {}) {
   const realRoot = fs.realpathSync(root);
   return http.createServer((req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') return send(res, 405, 'method not allowed');
@@ -62,6 +69,7 @@ export function makeServer(root) {
     fs.realpath(file, (err, real) => {
       if (err) return send(res, 404, 'not found');
       if (real !== realRoot && !real.startsWith(realRoot + path.sep)) return send(res, 403, 'forbidden');
+      if (hidden(realRoot, real)) return send(res, 403, 'forbidden');
       fs.stat(real, (err2, st) => {
         if (!err2 && st.isDirectory()) {
           real = path.join(real, 'index.html');
@@ -71,15 +79,20 @@ export function makeServer(root) {
         stream(real, st);
       });
     });
+    // Opened before the reply starts, so a file that cannot be read is a 500,
+    // not an empty reply.
     function stream(real, st) {
-      res.writeHead(200, {
-        'Content-Type': contentType(real),
-        'Content-Length': st.size,
-        'Cache-Control': 'no-store',
-        'X-Content-Type-Options': 'nosniff',
+      open(real, 'r', (err, fd) => {
+        if (err) return send(res, 500, 'cannot read the file');
+        res.writeHead(200, {
+          'Content-Type': contentType(real),
+          'Content-Length': st.size,
+          'Cache-Control': 'no-store',
+          'X-Content-Type-Options': 'nosniff',
+        });
+        if (req.method === 'HEAD') return fs.close(fd, () => res.end());
+        fs.createReadStream(null, { fd }).on('error', () => res.destroy()).pipe(res);
       });
-      if (req.method === 'HEAD') return res.end();
-      fs.createReadStream(real).on('error', () => res.destroy()).pipe(res);
     }
   });
 }

@@ -148,6 +148,21 @@ void AddTransport(Json& d, Runtime& rt) {
 }
 }  // namespace
 
+ParkProgress ReadProgress(Runtime& rt, const Store& store) {
+    ParkProgress p;
+    if (ResourceManager* cash = ResourceManager::_instance.get()) p.cash = cash->startingCash;
+    p.career = store.GetInt("CurrentCareerPP", 0);
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            auto* st = o->GetComponent<ObjectStackController>();
+            if (!st || !st->buildingData || !o->activeInHierarchy()) return;
+            ++p.pens;
+            p.pensFull += !st->ObjectToModify.CanAddMoreObjects();
+            p.penned += st->ObjectToModify.currentStackCount + 1;
+        });
+    return p;
+}
+
 nlohmann::ordered_json DumpState(const DumpInput& in) {
     Json d;
     AddRun(d, in.rt, in.frames, in.seed);

@@ -27,4 +27,11 @@ struct DumpInput {
 
 nlohmann::ordered_json DumpState(const DumpInput& in);
 
+// What a player watches: cash, career level, pens filled, dinosaurs in them.
+struct ParkProgress {
+    int cash = 0, career = 0;
+    int pens = 0, pensFull = 0, penned = 0;
+};
+ParkProgress ReadProgress(Runtime& rt, const Store& store);
+
 }  // namespace pd::app

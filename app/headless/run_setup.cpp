@@ -132,6 +132,7 @@ int OpenRunStorage(const std::string& given, bool playerSave, const InputScript&
             if (error) *error = opened.error;
             return 1;
         }
+        out.dir = saveDir;
         out.store = std::move(opened.store);
         // A save the player made read-only gets no event log written into it either.
         const bool readOnly = !out.store->Problem().empty();

@@ -59,6 +59,7 @@ std::string RepoRoot();
 std::string RelativeToRoot(const std::string& path, const std::string& root, bool repositoryFirst = false);
 
 struct RunStorage {
+    std::string dir;  // where progress is kept on disk; empty: in memory
     std::unique_ptr<Store> store;
     Services services;
     Settings settings;
@@ -125,6 +126,7 @@ public:
     Autopilot& autopilot() { return autopilot_; }
     const Autopilot& autopilot() const { return autopilot_; }
     const RunOptions& options() const { return options_; }
+    const std::string& saveDir() const { return storage_.dir; }
     uint64_t seed() const { return seed_; }
     // Frames to run: --seconds, else a recording's whole length, else the
     // command's default (sim 10 s, shot 2 s, play and the browser: until stopped).

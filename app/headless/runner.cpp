@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/headless/dump.h"
 #include "app/headless/invariants.h"
 #include "app/headless/stop_signals.h"
 #include "platform/game_time.h"
@@ -32,6 +33,7 @@ public:
         for (int64_t f = 1; f <= frames && !StopRequested(); ++f) {
             rt.Frame();
             ran_ = f;
+            if (!rt.lastLoadError().empty()) break;  // reported once the run is wound up
             if (checkInvariants) {
                 if (std::string broken = invariants_.Check(rt); !broken.empty()) {
                     std::fprintf(stderr, "paddock: invariant broken at frame %lld (t=%.2f s): %s\n",
@@ -43,9 +45,7 @@ public:
             if (play_) {
                 // The front end, not the game, keeps pace with real time.
                 std::this_thread::sleep_until(wallStart + std::chrono::microseconds(f * 1000000 / 60));
-                if (f % 60 == 0)
-                    std::fprintf(stderr, "\rpaddock: %llds of play, %zu objects", static_cast<long long>(f / 60),
-                                 rt.activeScene() ? rt.activeScene()->ObjectCount() : size_t{0});
+                if (f % 60 == 0) ShowProgress(f);
             }
         }
         if (checkInvariants) std::fprintf(stderr, "paddock: %s\n", invariants_.Summary(ran_).c_str());
@@ -54,7 +54,28 @@ public:
     }
     int64_t ran() const { return ran_; }
 
+    // What a newcomer needs to know before the first progress line.
+    void Introduce() const {
+        const RunOptions& o = session_.options();
+        const std::string who = o.autoplay            ? "the autoplay bot is driving"
+                                : !o.inputPath.empty() ? "the script " + o.inputPath + " is driving"
+                                                       : "nobody is driving (--autoplay lets the bot drive)";
+        const std::string where = session_.saveDir().empty() ? "progress is kept in memory only"
+                                                             : "progress is saved in " + session_.saveDir();
+        std::fprintf(stderr, "paddock: playing headless: %s; %s; Ctrl-C stops and saves\n", who.c_str(),
+                     where.c_str());
+    }
+
 private:
+    // One line, rewritten each second: time, cash, career level, pens filled.
+    void ShowProgress(int64_t frame) const {
+        const ParkProgress p = ReadProgress(session_.runtime(), session_.store());
+        const long long s = static_cast<long long>(frame / 60);
+        std::fprintf(stderr, "\rpaddock: %lld:%02lld played, cash %d, career level %d, pens filled %d/%d (%d %s)  ",
+                     s / 60, s % 60, p.cash, p.career, p.pensFull, p.pens, p.penned,
+                     p.penned == 1 ? "dinosaur" : "dinosaurs");
+    }
+
     Session& session_;
     bool play_;
     int64_t ran_ = 0;
@@ -71,6 +92,7 @@ int RunHeadless(const RunOptions& options, bool play) {
     std::string err;
     if (int rc = session.Open(options, front, &err); rc != 0) return Fail(rc, err);
     Loop loop(session, play);
+    if (play) loop.Introduce();
     int rc;
     {
         // Ctrl-C, SIGTERM and SIGHUP end play cleanly, so recordings are written.

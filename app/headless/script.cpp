@@ -95,6 +95,12 @@ bool ReadEntry(const json& e, const std::string& path, const std::string& where,
         s.kind = ScriptEntry::Kind::Stick;
         if (!ReadPair(e["stick"], s.value)) return Fail(error, path, where + ", field \"stick\"", "expected [h, v]");
         float len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
+        if (!std::isfinite(len)) {
+            // A huge stick keeps its direction: scaled by its larger part
+            // first, its length no longer overflows.
+            s.value /= std::max(std::abs(s.value.x), std::abs(s.value.y));
+            len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
+        }
         if (len > 1.f) s.value /= len;
     } else if (e.contains("tap")) {
         s.kind = ScriptEntry::Kind::Tap;

@@ -138,6 +138,11 @@ std::string KeyName(const char* key) {
     return k;
 }
 
+void Fail(const std::string& why) {
+    std::fprintf(stderr, "paddock: %s\n", why.c_str());
+    EM_ASM({ if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0)); }, why.c_str());
+}
+
 struct Game {
     app::Session session;
     Runtime* rt = nullptr;  // the session's
@@ -157,6 +162,7 @@ struct Game {
     int nextPointer = 1;
     bool mouseDown = false;
     std::string level;
+    bool loadFailed = false;  // reported once
 
     // Canvas size follows its CSS size times the device pixel ratio (at most 2).
     void FitCanvas() {
@@ -206,6 +212,10 @@ struct Game {
                 rt->Frame();
                 session.AfterFrame(++frames);  // the recording's hash of each second
             }
+        }
+        if (!loadFailed && !rt->lastLoadError().empty()) {
+            loadFailed = true;
+            Fail(rt->lastLoadError());
         }
         const double t1 = emscripten_get_now();
         const std::string saving = notice.Text(*session.app().store, now, hidden);
@@ -420,10 +430,6 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 
 void Tick() { g_game->Tick(); }
 
-void Fail(const std::string& why) {
-    std::fprintf(stderr, "paddock: %s\n", why.c_str());
-    EM_ASM({ if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0)); }, why.c_str());
-}
 
 // The store: localStorage, or memory for this visit when the browser keeps none.
 int OpenWebStorage(app::RunStorage& out, std::string*) {

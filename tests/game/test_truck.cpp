@@ -1,5 +1,6 @@
 // Trigger zones, the carried inventory, the visual stack, the truck and its cameras.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -427,6 +428,9 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
         {"{\"store\": {\"Cash\": 5}, \"input\": []}", "store key \"Cash\""},
         {"[{\"t\": 0, \"screen\": [0, 800]}]", "field \"screen\""},
         {"{\"store\": {\"Cash\": \"x:5\"}, \"input\": []}", "typed value"},
+        {"[{\"t\": 0, \"stick\": [1e39, 0]}]", "entry 0, field \"stick\""},  // beyond a float
+        {"{\"frames\": -5, \"input\": []}", "field \"frames\""},
+        {"{\"frames\": 1e300, \"input\": []}", "field \"frames\""},
     };
     auto path = std::filesystem::temp_directory_path() / "paddock-script.json";
     for (const auto& c : cases) {
@@ -443,8 +447,35 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
     std::filesystem::remove(path);
 }
 
+// A stick beyond the unit disc is clamped to it along its own direction,
+// however large (its length once overflowed and the truck stopped).
+TEST(InputScript, SticksBeyondTheDiscKeepTheirDirection) {
+    struct Case {
+        std::string stick;
+        glm::vec2 expect;
+    } cases[] = {
+        {"[3, 4]", {0.6f, 0.8f}},
+        {"[1e30, 1e30]", {0.70710678f, 0.70710678f}},
+        {"[-3e38, 0]", {-1.f, 0.f}},
+        {"[2e20, -1e20]", {0.89442719f, -0.44721360f}},
+        {"[0.5, 0]", {0.5f, 0.f}},
+    };
+    auto path = std::filesystem::temp_directory_path() / ("paddock-stick-" + std::to_string(getpid()) + ".json");
+    for (const auto& c : cases) {
+        std::ofstream(path) << "[{\"t\": 0, \"stick\": " << c.stick << "}]";
+        app::InputScript s;
+        std::string err;
+        ASSERT_TRUE(app::LoadScript(path.string(), s, &err)) << err;
+        EXPECT_NEAR(s.entries[0].value.x, c.expect.x, 1e-6f) << c.stick;
+        EXPECT_NEAR(s.entries[0].value.y, c.expect.y, 1e-6f) << c.stick;
+    }
+    std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace pd
+
+#include <nlohmann/json.hpp>
 
 #include "app/headless/runner.h"
 #include "platform/store.h"
@@ -469,6 +500,26 @@ TEST(Replay, RecordedRunVerifiesAndAChangedHashIsCaught) {
     // A different seed is a different game.
     EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "1", "--seed", "9", "--verify"}, false), 3);
     std::filesystem::remove(rec);
+}
+
+// Without --seconds a replay runs the recording's whole length, so a change
+// at its very end is caught (beyond the 10 s a run takes by default).
+TEST(Replay, AReplayRunsTheWholeRecordingAndChecksItsEnd) {
+    auto dir = std::filesystem::temp_directory_path() / ("paddock-replay-end-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string rec = (dir / "run.json").string(), dump = (dir / "dump.json").string();
+    const std::string script = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/test_drive.json";
+    ASSERT_EQ(app::RunSim({"--input", script, "--seconds", "12.5", "--record", rec}, false), 0);
+    ASSERT_EQ(app::RunSim({"--input", rec, "--verify", "--dump", dump}, false), 0);
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(dump))["frames"], 750);
+    app::InputScript s;
+    std::string err;
+    ASSERT_TRUE(app::LoadScript(rec, s, &err)) << err;
+    ASSERT_EQ(s.hashes.back().first, 12);
+    s.hashes.back().second = "0123456789abcdef";
+    ASSERT_TRUE(app::SaveScript(rec, s, &err)) << err;
+    EXPECT_EQ(app::RunSim({"--input", rec, "--verify"}, false), 3);
+    std::filesystem::remove_all(dir);
 }
 
 // A run recorded on saved progress carries that progress, so it replays the

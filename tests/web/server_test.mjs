@@ -1,5 +1,5 @@
 // The build server (tools/web_server.mjs): the first line it prints, content
-// types, and that nothing outside the served folder comes back.
+// types, and that nothing outside the served folder, and no dotfile, comes back.
 //   node tests/web/server_test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -8,9 +8,10 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const server = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tools/web_server.mjs');
+const serverUrl = pathToFileURL(server).href;
 
 // outside/secret.txt beside the served folder root/, which links to it too.
 function fixture() {
@@ -108,6 +109,38 @@ test('bad options are a usage error', async () => {
       await assert.rejects(start(args), (e) => e.code === 2, JSON.stringify(args));
     }
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('dotfiles are refused and a file that cannot be read is a 500', async () => {
+  const { dir, root } = fixture();
+  fs.mkdirSync(path.join(root, '.git'));
+  fs.writeFileSync(path.join(root, '.git', 'config'), 'SECRET');
+  fs.writeFileSync(path.join(root, '.env'), 'SECRET');
+  fs.writeFileSync(path.join(root, 'sub', '.hidden'), 'SECRET');
+  fs.symlinkSync(path.join(root, '.env'), path.join(root, 'env.txt'));
+  fs.writeFileSync(path.join(root, 'locked.js'), 'var x;');
+  // Root reads any file whatever its mode, so the failing read is stood in.
+  const open = (file, flags, done) =>
+    path.basename(file) === 'locked.js' ? done(Object.assign(new Error('EACCES'), { code: 'EACCES' })) : fs.open(file, flags, done);
+  const server = (await import(serverUrl)).makeServer(root, { open });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  try {
+    for (const p of ['/.env', '/.git/config', '/sub/.hidden', '/%2eenv', '/env.txt']) {
+      const r = await get(port, p);
+      assert.equal(r.status, 403, `${p} gave ${r.status}`);
+      assert.ok(!r.body.includes('SECRET'), `${p} leaked the file`);
+    }
+    for (const method of ['GET', 'HEAD']) {
+      const r = await get(port, '/locked.js', method);
+      assert.equal(r.status, 500, `${method} gave ${r.status}`);
+    }
+    assert.equal((await get(port, '/index.js')).status, 200);
+  } finally {
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
