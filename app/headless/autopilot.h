@@ -45,6 +45,7 @@ public:
     // At the end: how many frames the run lasted, so a replay runs as long.
     void SetLength(int64_t frames) { script_.frames = frames; }
     bool Save(const std::string& path, std::string* error) const { return SaveScript(path, script_, error); }
+    std::string Text() const { return ScriptText(script_); }
 
 private:
     InputScript script_;

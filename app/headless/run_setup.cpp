@@ -275,6 +275,12 @@ bool Session::SaveRecording(int64_t frames, std::string* error) {
     return recorder_.Save(options_.recordPath, error);
 }
 
+std::string Session::RecordingText(int64_t frames) {
+    if (!recording_) return {};
+    recorder_.SetLength(frames);
+    return recorder_.Text();
+}
+
 bool Session::SaveDump(int64_t frames, std::string* error) {
     if (!options_.statePath.empty()) {
         std::string parts;

@@ -137,6 +137,8 @@ public:
     int AfterFrame(int64_t frame);
     // Writes the recording, if one was asked for, `frames` long; false with a message.
     bool SaveRecording(int64_t frames, std::string* error);
+    // The recording so far, `frames` long, as SaveRecording would write it (empty when not recording).
+    std::string RecordingText(int64_t frames);
     // Writes --dump, if asked for; false with a message.
     bool SaveDump(int64_t frames, std::string* error);
     // At the end: progress the game made that storage never took is lost, so

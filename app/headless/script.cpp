@@ -154,7 +154,7 @@ bool LoadScript(const std::string& path, InputScript& out, std::string* error) {
     return true;
 }
 
-bool SaveScript(const std::string& path, const InputScript& script, std::string* error) {
+std::string ScriptText(const InputScript& script) {
     nlohmann::ordered_json j;
     if (script.seed) j["seed"] = *script.seed;
     if (script.level) j["level"] = *script.level;
@@ -186,7 +186,11 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
     nlohmann::ordered_json hashes = nlohmann::ordered_json::array();
     for (const auto& [t, h] : script.hashes) hashes.push_back({{"t", t}, {"hash", h}});
     j["hashes"] = hashes;
-    return WriteOutputFile(path, j.dump(1) + "\n", error);
+    return j.dump(1) + "\n";
+}
+
+bool SaveScript(const std::string& path, const InputScript& script, std::string* error) {
+    return WriteOutputFile(path, ScriptText(script), error);
 }
 
 void ApplyScreen(const ScriptEntry& e) {

@@ -51,6 +51,8 @@ struct InputScript {
 
 // Writes a script (seed, level, entries, hashes) that LoadScript reads back.
 bool SaveScript(const std::string& path, const InputScript& script, std::string* error);
+// The same text that SaveScript writes.
+std::string ScriptText(const InputScript& script);
 
 // False with one line naming the file, the entry and the field.
 bool LoadScript(const std::string& path, InputScript& out, std::string* error);

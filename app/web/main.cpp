@@ -7,9 +7,9 @@
 // which loads the park), ?seed=N and ?autoplay=1 (an attract mode: the bot
 // drives until the player first touches the screen).
 //
-// The run is recorded as it is played, in the same format as --record; the
-// page's "Save replay" button downloads it, and `paddock-game sim --input FILE
-// --verify` replays it on the desktop.
+// The run is recorded as it is played, in the same format as --record (the
+// stick, the screen and each second's hash); the page's "Save replay" button
+// downloads it for `paddock-game sim --input FILE [--verify]`.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,7 +94,8 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kMaxFramesPerDisplayFrame = 4;
 constexpr double kLongGapSeconds = 0.25;  // a longer display frame counts as one game frame
 constexpr float kMaxPixelRatio = 2.f;
-constexpr const char* kReplayPath = "/replay.json";  // in the page's memory
+// Recording is on as with --record; the page hands the run over itself and never writes this.
+constexpr const char* kReplayPath = "/replay.json";
 
 std::string Param(const char* name) {
     int n = pd_web_param_length(name);
@@ -227,15 +226,10 @@ struct Game {
         drawMs += 0.05 * ((t2 - t1) - drawMs);
     }
 
-    // The run so far as a recording, downloaded; false with a message.
-    bool SaveReplay(std::string* error) {
-        if (!session.SaveRecording(frames, error)) return false;
-        std::ifstream in(kReplayPath, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            *error = "the recording could not be read back";
-            return false;
-        }
+    // The run so far as a recording, downloaded; false when nothing is recorded.
+    bool SaveReplay() {
+        const std::string text = session.RecordingText(frames);
+        if (text.empty()) return false;
         pd_web_download("paddock-replay.json", text.c_str());
         return true;
     }
@@ -552,9 +546,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
 // The page's "Save replay" button: 1 when the recording was handed over.
 extern "C" EMSCRIPTEN_KEEPALIVE int paddock_save_replay() {
     if (!pd::web::g_game) return 0;
-    std::string err;
-    if (pd::web::g_game->SaveReplay(&err)) return 1;
-    std::fprintf(stderr, "paddock: save replay: %s\n", err.c_str());
+    if (pd::web::g_game->SaveReplay()) return 1;
+    std::fprintf(stderr, "paddock: save replay: nothing is recorded\n");
     return 0;
 }
 

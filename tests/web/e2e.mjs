@@ -15,7 +15,10 @@
 //            truck stays inside the canvas all along
 //   replay   play the park by touch for 20 s of game time, save the replay from
 //            the page's button and replay it with the native game (--native
-//            GAME) with --verify; exits 77 (skipped) without that game, except in CI
+//            GAME) with --verify; exits 77 (skipped) without that game, except in CI.
+//            Not in ctest yet: a recording keeps the stick, not the touch, so the
+//            replay's floating joystick stays hidden and the hash parts once a
+//            finger is down.
 //   measure  frames per second in the park over S seconds (default 5); prints one line
 //
 // Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
