@@ -176,6 +176,41 @@ void WaitForRoutine::await_suspend(Routine::Handle h) const {
     s->slots_[h.promise().slot].waitFor = routine;
 }
 
+void RoutineScheduler::AwaitTween(uint32_t idx, uint32_t tweenSlot, uint32_t tweenGen) {
+    Suspend(idx, WaitKind::Tween, 0);
+    Slot& s = slots_[idx];
+    s.tweenSlot = tweenSlot;
+    s.tweenGen = tweenGen;
+    s.tweenDied = false;
+    if (!s.inTweenList) {
+        s.inTweenList = true;
+        tweenWaiters_.push_back(idx);
+    }
+}
+
+void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed) {
+    // By index: a resumed routine may wait for another tween and join the list.
+    for (size_t i = 0; i < tweenWaiters_.size();) {
+        const uint32_t idx = tweenWaiters_[i];
+        Slot& s = slots_[idx];
+        const bool waiting = s.live && s.wait == WaitKind::Tween && !s.tweenDied;
+        if (waiting && (s.tweenSlot != tweenSlot || s.tweenGen != tweenGen)) {
+            ++i;
+            continue;
+        }
+        tweenWaiters_.erase(tweenWaiters_.begin() + static_cast<std::ptrdiff_t>(i));
+        s.inTweenList = false;
+        if (!waiting) continue;  // ended or waiting for something else: only listed
+        if (!completed) {
+            s.tweenDied = true;  // ends in the routine pass, away from the tween's internals
+            continue;
+        }
+        if (s.executing || s.stopRequested || !Entity::Lookup(s.owner)) continue;
+        Resume(idx);
+        i = 0;  // the resumed body may have changed the list; its matches are gone already
+    }
+}
+
 void RoutineScheduler::Stop(RoutineHandle h) {
     if (!Running(h.slot_, h.gen_)) return;
     Slot& s = slots_[h.slot_];
@@ -235,6 +270,10 @@ void RoutineScheduler::Run() {
             case WaitKind::Frame: due = frame_ >= s.minFrame; break;
             case WaitKind::Until: due = frame_ >= s.minFrame && (!s.condition || s.condition()); break;
             case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
+            case WaitKind::Tween:
+                // Resumed by the tween's completion; here only to end when it died.
+                if (s.tweenDied) Finish(idx);
+                continue;
             case WaitKind::None: break;
         }
         if (!due) continue;

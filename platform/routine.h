@@ -11,6 +11,11 @@
 // included, yields at least one frame. The behaviour that starts a routine owns
 // it: the routine ends when its owner's object is deactivated (at once) or
 // destroyed (end of frame), never when the behaviour is only disabled.
+//
+// Waits: Wait(seconds), NextFrame(), WaitUntil{condition} (checked in each
+// routine pass from the next frame on; resumes in the first pass it holds),
+// WaitForRoutine{handle}, and a tween: `co_await DoMove(...)` resumes right
+// where the tween completes (see platform/tween.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -157,7 +162,7 @@ private:
     friend struct WaitForFrame;
     friend struct WaitUntil;
     friend struct WaitForRoutine;
-    enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine };
+    enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine, Tween };
     struct Slot {
         Routine::Handle coroutine = nullptr;
         EntityId owner;
@@ -172,6 +177,9 @@ private:
         RoutineHandle waitFor;
         std::function<bool()> condition;
         std::string name;
+        uint32_t tweenSlot = 0, tweenGen = 0;  // the tween waited for
+        bool tweenDied = false;                // it ended without completing
+        bool inTweenList = false;              // listed in tweenWaiters_
     };
     void Suspend(uint32_t slot, WaitKind kind, Ticks wakeTick);
     void Resume(uint32_t slot);
@@ -179,8 +187,17 @@ private:
     void StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName);
     bool Running(uint32_t slot, uint32_t gen) const;
 
+    friend struct TweenAwaiter;
+    // A tween's end, from the tween manager: a completed tween resumes the
+    // routines waiting for it at once, in the order they began to wait; one
+    // that died marks them to end in the next routine pass.
+    friend class TweenManager;
+    void AwaitTween(uint32_t routineSlot, uint32_t tweenSlot, uint32_t tweenGen);
+    void TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed);
+
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
+    std::vector<uint32_t> tweenWaiters_;  // slots that wait, or lately waited, for a tween
     struct Entry {
         uint32_t slot, gen;
     };

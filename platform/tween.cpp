@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/random.h"
 
@@ -134,12 +135,23 @@ void TweenManager::Free(uint32_t slot) {
     // Children of a sequence die with it.
     for (auto& c : r.children)
         if (c.slot && Get(c.slot, c.gen)) Free(c.slot);
+    const bool awaited = r.awaited;
+    const uint32_t gen = r.gen;
     r.live = false;
+    r.awaited = false;
     r.onComplete = nullptr;
     for (auto& c : r.children) c.callback = nullptr;
     ++r.gen;
     --live_;
     free_.push_back(slot);
+    // Gone without completing: whoever waited for it ends (marked only; no code runs here).
+    if (awaited)
+        if (auto* s = RoutineScheduler::Current()) s->TweenEnded(slot, gen, false);
+}
+
+void TweenManager::Completed(uint32_t slot, uint32_t gen, bool awaited) {
+    if (awaited)
+        if (auto* s = RoutineScheduler::Current()) s->TweenEnded(slot, gen, true);
 }
 
 void TweenManager::Capture(Rec& r, GameObject* go) {
@@ -294,12 +306,16 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
         if (!Get(slot, gen)) return false;
         if (t < recs_[slot].duration) return false;
     }
-    // Complete: the slot is freed before the callback, which may start new tweens.
+    // Complete: the slot is freed before the callback, which may start new
+    // tweens; routines waiting for it resume after the callback.
     auto fn = std::move(recs_[slot].onComplete);
     bool inSequence = recs_[slot].inSequence;
+    const bool awaited = std::exchange(recs_[slot].awaited, false);
+    recs_[slot].completed = true;
     if (!inSequence) Free(slot);
     else recs_[slot].onComplete = nullptr;
     if (fn) fn();
+    Completed(slot, gen, awaited);
     return true;
 }
 
@@ -326,8 +342,11 @@ void TweenManager::KillRec(uint32_t slot, bool complete) {
         // Jump to the end: apply the final value and complete.
         if (r.kind != Kind::Sequence && r.kind != Kind::Callback) Apply(r, 1.f);
         auto fn = std::move(recs_[slot].onComplete);
+        const uint32_t gen = recs_[slot].gen;
+        const bool awaited = std::exchange(recs_[slot].awaited, false);
         Free(slot);
         if (fn) fn();
+        Completed(slot, gen, awaited);
     } else {
         Free(slot);
     }
@@ -376,6 +395,15 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
     return *this;
 }
 bool Tween::IsActive() const { return TweenAccess::Rec(slot_, gen_) != nullptr; }
+
+bool TweenAwaiter::await_ready() const noexcept {
+    auto* r = TweenAccess::Rec(tween.slot(), tween.gen());
+    return !r || r->completed;
+}
+void TweenAwaiter::await_suspend(Routine::Handle h) const {
+    TweenAccess::Rec(tween.slot(), tween.gen())->awaited = true;
+    RoutineScheduler::Current()->AwaitTween(h.promise().slot, tween.slot(), tween.gen());
+}
 void Tween::Kill(bool complete) {
     auto* m = TweenManager::Current();
     if (m && TweenAccess::Rec(slot_, gen_)) m->KillRec(slot_, complete);

@@ -7,6 +7,15 @@
 // Start values are taken when a tween first runs (after its delay, or when a
 // sequence reaches it), so a tween appended to a sequence starts where the one
 // before it ended.
+//
+// A routine can wait for a tween: `co_await DoJump(o, to, 3.f, 1, 0.3f);`. It
+// resumes right where the tween completes: in the tween pass, after the
+// tween's own completion callback (or inside Kill(true)), so a chain of
+// completion callbacks keeps its timing when written as a routine. When the
+// tween dies without completing (Kill(), KillTweens, its target destroyed),
+// the routine ends, without resuming, in the next routine pass. A handle that
+// no longer runs (or a tween of a sequence that already completed) does not
+// wait at all.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,6 +27,7 @@
 
 #include "platform/game_time.h"
 #include "platform/object.h"
+#include "platform/routine.h"
 #include "platform/types.h"
 
 namespace pd {
@@ -98,6 +108,14 @@ Tween MakeSequence(Entity* target = nullptr);
 // Kills every tween on the target, without completion callbacks.
 int KillTweens(const Entity* target, bool complete = false);
 
+struct TweenAwaiter {
+    Tween tween;
+    bool await_ready() const noexcept;
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+inline TweenAwaiter operator co_await(Tween t) { return {t}; }
+
 class TweenManager {
 public:
     TweenManager();
@@ -127,6 +145,8 @@ public:
         bool live = false;
         bool captured = false;
         bool inSequence = false;
+        bool awaited = false;    // a routine waits for it
+        bool completed = false;  // a tween of a sequence that has completed
         Kind kind = Kind::Callback;
         Ease ease = Ease::Unset;
         int axis = 0;
@@ -148,6 +168,7 @@ public:
     };
 private:
     friend class Tween;
+    friend struct TweenAwaiter;
     friend int KillTweens(const Entity*, bool);
     friend struct TweenAccess;
     uint32_t Alloc(Kind kind, Entity* target, float seconds);
@@ -159,6 +180,8 @@ private:
     void Apply(Rec& r, float t);
     void Capture(Rec& r, GameObject* go);
     void KillRec(uint32_t slot, bool complete);
+    // A completed tween resumes the routines waiting for it.
+    void Completed(uint32_t slot, uint32_t gen, bool awaited);
 
     struct Entry {
         uint32_t slot, gen;

@@ -2,6 +2,8 @@
 // catch itself (the dinosaur shrinks, jumps onto the truck and is gone).
 #include "stations/object_stack_controller.h"
 
+#include <algorithm>
+
 #include "dinos/object_to_spawn.h"
 #include "dinos/zombie_ai_controller.h"
 #include "flow/design_events.h"
@@ -68,34 +70,33 @@ Routine ObjectStackController::PickRoutine(Ref<PlayerStackController> inventory)
         co_return;
 
     pickupRunning = true;
-    StartCatch(inventory);
-    // The catch goes on through the ring's completion, not through this routine.
+    // The catch runs on the visitor, whose catch it is: leaving the zone stops
+    // this routine, not the catch. As the station's own routine it also ends
+    // with the station.
+    inv->StartCoroutine(Catch(inventory));
     co_await Wait(itemMoveTime);
 }
 
-void ObjectStackController::StartCatch(Ref<PlayerStackController> inventory) {
-    ring_.tween.Kill();  // one ring per station: the older catch never completes
+Routine ObjectStackController::Catch(Ref<PlayerStackController> inventory) {
+    ring_.tween.Kill();  // one ring per station: the older catch ends there
     Show(pickUpObjectTempBase, true);
     Show(pickUpObjectTemp, true);
-    Ref<ObjectStackController> self = this;
-    auto done = [self, inventory] {
-        if (ObjectStackController* s = self.get()) s->CompleteCatch(inventory);
-    };
+    Tween ring;
     if (Image* fill = pickUpObjectTemp.get()) {
         fill->fillAmount = 1.f;
-        ring_.tween = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime).OnComplete(done);
+        ring = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime);
     } else {
-        ring_.tween = DelayedCall(itemMoveTime, done, this);  // a station without a ring still catches
+        ring = DelayedCall(itemMoveTime, {}, this);  // a station without a ring still catches
     }
-}
+    ring_.tween = ring;
+    co_await ring;
 
-void ObjectStackController::CompleteCatch(Ref<PlayerStackController> inventory) {
     ring_.tween = {};
     pickupRunning = false;
     // Nobody who can catch stands in the zone any more: the catch is abandoned.
-    if (!isPickUpPlayer && !isPickUpStaff) return;
+    if (!isPickUpPlayer && !isPickUpStaff) co_return;
     PlayerStackController* inv = inventory.get();
-    if (!inv) return;
+    if (!inv) co_return;
 
     GameObject* self = gameObject();
     if (Image* fill = pickUpObjectTemp.get())
@@ -109,11 +110,9 @@ void ObjectStackController::CompleteCatch(Ref<PlayerStackController> inventory) 
     if (Image* fill = pickUpObjectTemp.get()) fill->fillAmount = 1.f;
 
     const glm::vec3 to = inv->DropPos ? inv->DropPos->position() : inv->gameObject()->position();
-    Ref<ObjectStackController> me = this;
     // The jump dies with the station's object, so a station destroyed mid-jump never lands.
-    DoJump(self, to, 3.f, 1, 0.3f).OnComplete([me, inventory] {
-        if (ObjectStackController* s = me.get()) s->LandCatch(inventory);
-    });
+    co_await DoJump(self, to, 3.f, 1, 0.3f);
+    LandCatch(inventory);
 }
 
 void ObjectStackController::LandCatch(Ref<PlayerStackController> inventory) {
