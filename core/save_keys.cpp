@@ -19,6 +19,8 @@ bool IsCatalogued(std::string_view key) {
         if (key == k) return true;
     std::string_view level = kCurrentUpgradeLevel;
     if (key.size() >= level.size() && key.substr(key.size() - level.size()) == level) return true;
+    std::string_view paid = kPricePaid;
+    if (key.size() >= paid.size() && key.substr(key.size() - paid.size()) == paid) return true;
     size_t at = key.find(kCurrentItemCount);
     if (at != std::string_view::npos) {
         std::string_view rest = key.substr(at + std::string_view(kCurrentItemCount).size());

@@ -27,6 +27,7 @@ inline constexpr const char* kLevelNo = "LevelNo";
 // Key parts of the composite keys.
 inline constexpr const char* kCurrentItemCount = "CurrentItemCount";
 inline constexpr const char* kCurrentUpgradeLevel = "CurrentUpgradeLevel";
+inline constexpr const char* kPricePaid = "PricePaid";
 
 // {buildingName}CurrentItemCount{ItemTypes}: a machine pile's top index.
 inline std::string PileCount(std::string_view buildingName, ItemTypes item) {
@@ -35,6 +36,10 @@ inline std::string PileCount(std::string_view buildingName, ItemTypes item) {
 // {buildingName}CurrentUpgradeLevel: written after each unlock or upgrade.
 inline std::string BuildingLevel(std::string_view buildingName) {
     return std::string(buildingName) + kCurrentUpgradeLevel;
+}
+// {buildingName}PricePaid: paid into the building's next step so far.
+inline std::string BuildingPricePaid(std::string_view buildingName) {
+    return std::string(buildingName) + kPricePaid;
 }
 // {helperName}CurrentItemCount{BuildingType}: 1 once a staff member is unlocked.
 inline std::string StaffUnlocked(std::string_view helperName, BuildingType type) {

@@ -1,5 +1,7 @@
 #include "production/building_data.h"
 
+#include <algorithm>
+
 namespace pd {
 
 void BuildingData::UpdateBuildingStats() {
@@ -11,6 +13,16 @@ void BuildingData::UpdateBuildingStats() {
             case UpgradeType::IncreaseStack: stackCapacity += static_cast<int>(a.multiplier); break;  // toward zero
             case UpgradeType::IncreaseCapacity: seatingCapacity += static_cast<int>(a.multiplier); break;
         }
+    }
+}
+
+void BuildingData::RestoreLevel(int savedLevel) {
+    if (restored_) return;
+    restored_ = true;
+    const int target = std::min(savedLevel, UpgradeCount());
+    while (currentUpgradeLevel < target) {
+        if (!IsLocked()) UpdateBuildingStats();
+        ++currentUpgradeLevel;
     }
 }
 

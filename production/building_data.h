@@ -33,6 +33,16 @@ public:
     // Applies step currentUpgradeLevel; the caller raises the level afterwards.
     void UpdateBuildingStats();
     void LoadData() {}  // the record keeps what the content and upgrades gave it
+
+    // Brings the record up to a saved level: the unlock, then each step in
+    // order. The record outlives a death reload, so this acts once per app
+    // run; later calls (a reload, a second pad on the same record) do nothing.
+    // A saved level beyond the steps stops at the top.
+    void RestoreLevel(int savedLevel);
+
+private:
+    PD_REGISTRY_FRIEND(BuildingData);
+    bool restored_ = false;
 };
 
 }  // namespace pd

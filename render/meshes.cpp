@@ -414,12 +414,15 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
 }
 
 const std::vector<std::string>& KnownMeshNames() {
-    static const std::vector<std::string> names = {"ground", "fence", "pad", "ring", "truck", "wheel", "coin",
-                                                   "pen", "pen_fence", "path", "lawn", "bush", "tree", "rock", "raptor",
-                                                   "sauropod", "duckbill", "stegosaur", "tyrant", "threehorn"};
+    // Batches draw in this order: the flat ground pieces last, so the depth
+    // test spares shading the ground under everything that stands on it.
+    static const std::vector<std::string> names = {"fence", "pad", "ring", "truck", "wheel", "coin", "pen",
+                                                   "pen_fence", "bush", "tree", "rock", "raptor", "sauropod",
+                                                   "duckbill", "stegosaur", "tyrant", "threehorn"};
     static const std::vector<std::string> all = [] {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
     return all;

@@ -29,13 +29,23 @@ bool IsWorldText(const GameObject& o, const Text& t) {
     return c && c->renderMode == CanvasRenderMode::WorldSpace;
 }
 
+// The radius around a placed model's origin that holds all of it.
+float PlacedRadius(const glm::mat4& m, float modelRadius) {
+    const float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    return modelRadius * s;
+}
+
 // Models that stand for the shape of their collider: the ground slab, zone
 // pads and fences, whose length the level sets through the collider.
-void AddFitted(const GameObject& o, const MeshRenderer& mr, int mesh, bool transparent, FrameDraw& out) {
+void AddFitted(const GameObject& o, const MeshRenderer& mr, int mesh, float radius, bool transparent,
+               const Frustum& view, FrameDraw& out) {
     const BoxCollider* box = o.GetComponent<BoxCollider>();
     glm::mat4 world = WorldMatrix(o);
     glm::vec4 color = mr.drawColor();
-    auto push = [&](const glm::mat4& local) { out.items.push_back({mesh, transparent, {world * local, color}}); };
+    auto push = [&](const glm::mat4& local) {
+        const glm::mat4 m = world * local;
+        if (view.Sees(glm::vec3(m[3]), PlacedRadius(m, radius))) out.items.push_back({mesh, transparent, {m, color}});
+    };
     if (mr.mesh == "ground") {
         glm::vec3 size = box ? box->size : glm::vec3(60.f, 1.f, 60.f);
         glm::vec3 c = box ? box->center : glm::vec3(0.f);
@@ -121,6 +131,27 @@ MeshLibrary::MeshLibrary() {
     }
     fallback_ = int(meshes_.size());
     meshes_.push_back(BuildMesh(""));
+    for (MeshData& m : meshes_)
+        for (const MeshVertex& v : m.vertices) m.radius = std::max(m.radius, glm::length(v.position));
+}
+
+Frustum::Frustum(const glm::mat4& m) {
+    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const glm::vec4 w = row(3);
+    for (int i = 0; i < 3; ++i) {
+        planes_[2 * i] = w + row(i);
+        planes_[2 * i + 1] = w - row(i);
+    }
+    for (glm::vec4& p : planes_) {
+        const float len = glm::length(glm::vec3(p));
+        if (len > 0.f) p /= len;
+    }
+}
+
+bool Frustum::Sees(glm::vec3 c, float r) const {
+    for (const glm::vec4& p : planes_)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
 }
 
 int MeshLibrary::Id(std::string_view name) {
@@ -173,6 +204,7 @@ void AddRing(glm::vec3 center, glm::vec3 right, glm::vec3 up, float radius, floa
 void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out, float seconds) {
     out.Clear();
     glm::vec3 eye = camera.gameObject()->position();
+    const Frustum view(camera.viewProjectionMatrix());
     scene.ForEach([&](GameObject* o) {
         if (!o->activeInHierarchy()) return;
         for (const auto& comp : o->components()) {
@@ -184,10 +216,13 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                 bool transparent = color.w < 0.999f;
                 if (color.w <= 0.f) continue;
                 if (mr->mesh == "ground" || mr->mesh == "pad" || mr->mesh == "fence") {
-                    AddFitted(*o, *mr, id, transparent, out);
+                    AddFitted(*o, *mr, id, meshes.Get(id).radius, transparent, view, out);
                     continue;
                 }
                 glm::mat4 world = WorldMatrix(*o);
+                const MeshData& md = meshes.Get(id);
+                // A pose moves a model by well under its own size.
+                if (!view.Sees(glm::vec3(world[3]), PlacedRadius(world, md.radius) * 1.2f)) continue;
                 if (IsCreature(mr->mesh)) {
                     if (const Animator* anim = o->GetComponentInParent<Animator>())
                         world *= PoseMatrix(anim->CurrentStateName(0), anim->CurrentNormalizedTime(0));
@@ -201,11 +236,10 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                     color = glm::vec4(glm::vec3(color) * (1.f + 0.8f * flash), color.w);
                     // A soft glow around it, brightest at the flash.
                     const glm::vec3 c = o->TransformPoint({0.f, 0.1f, 0.f});
-                    const float r = 0.55f * std::max(std::abs(o->lossyScale().x), 0.2f) * 0.2f * (1.f + 0.5f * flash);
+                    const float r = 0.11f * std::max(std::abs(o->lossyScale().x), 0.2f) * (1.f + 0.5f * flash);
                     out.particles.push_back({{c, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
                 }
                 out.items.push_back({id, transparent, {world, color}});
-                const MeshData& md = meshes.Get(id);
                 if (md.castsShadow) {
                     glm::vec3 p = o->position(), s = o->lossyScale();
                     float r = md.footprint * std::max(std::abs(s.x), std::abs(s.z));

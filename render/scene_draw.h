@@ -89,8 +89,20 @@ struct FrameDraw {
     void Clear();
 };
 
+// The six planes of a view-projection's frustum, to leave out what is off the screen.
+class Frustum {
+public:
+    explicit Frustum(const glm::mat4& viewProjection);
+    // Whether any of the sphere is inside.
+    bool Sees(glm::vec3 center, float radius) const;
+
+private:
+    glm::vec4 planes_[6];
+};
+
 // Everything active and visible in the scene, seen from `camera`, at game
 // time `seconds` (the idle sway of models without an animator, coin spin).
+// Models wholly outside the camera's view are left out.
 void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes, FrameDraw& out, float seconds = 0.f);
 
 // How a model under an animator moves in the animator's current state (walk,

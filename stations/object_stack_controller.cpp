@@ -64,9 +64,17 @@ void ObjectStackController::Start() {
         ObjectToModify.PopulateStack();
         return;
     }
+    if (GameObject* zone = dropZone.get()) zone->SetActive(!(buildingData && buildingData->IsLocked()));
     // Stations save nothing: a pen starts every scene empty.
     UpdateStack(buildingData);
     ObjectToModify.PopulateStack();
+}
+
+void ObjectStackController::TakeCapacity(Ref<BuildingData> data) {
+    BuildingData* d = data.get();
+    if (!d) return;
+    ObjectToModify.maxStack = d->stackCapacity;
+    if (GameObject* zone = dropZone.get()) zone->SetActive(!d->IsLocked());
 }
 
 void ObjectStackController::UpdateStack(Ref<BuildingData> data) {
@@ -104,6 +112,7 @@ void ObjectStackController::DisableCoroutineWithTransform(GameObject* visitor) {
 
 PD_COMPONENT(ObjectStackController, Behaviour) {
     t.Field("buildingData", &ObjectStackController::buildingData);
+    t.Field("dropZone", &ObjectStackController::dropZone);
     t.Field("ObjectToModify", &ObjectStackController::ObjectToModify);
     t.Field("pickupRunning", &ObjectStackController::pickupRunning);
     t.Field("pickupStaffController", &ObjectStackController::pickupStaffController);

@@ -57,6 +57,7 @@ private:
 class ObjectStackController : public Behaviour {
 public:
     Ref<BuildingData> buildingData;          // its stackCapacity becomes the pile's maxStack
+    Ref<GameObject> dropZone;                // off while the record is locked: a locked pen takes nothing
     RequiredItems ObjectToModify;            // the pile: kind, count (-1 empty), capacity, slot objects
     bool pickupRunning = false;              // a catch ring is running here
     VisitorRoutineMap runningCoroutines;     // visitor -> pick or drop routine
@@ -97,6 +98,9 @@ public:
     void OnHeliExitDrop(GameObject* visitor);
 
     void UpdateStack(Ref<BuildingData> data);
+    // An unlock or upgrade: the new capacity, the pile and what it shows kept;
+    // the drop zone opens once the record is unlocked.
+    void TakeCapacity(Ref<BuildingData> data);
     void LoadStackData(Ref<BuildingData> data);
     void OnObjectAdd();
     void StopPickupRoutine() { pickupRunning = false; }

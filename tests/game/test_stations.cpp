@@ -574,6 +574,8 @@ TEST_F(UnloadTest, LeavingStopsTheStepsButTheHopInFlightLandsIfItsKindIsStillCar
         Load(truck, {ItemTypes::Stegosaurus_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino,
                      ItemTypes::Trex_Dino});
         zone->OnPlayerEnterDrop(truck->gameObject());
+        zone->OnPlayerEnterDrop(truck->gameObject());  // again without a leave: still one routine
+        EXPECT_EQ(zone->runningCoroutines.size(), 1u);
         rt->Frames(kSecond / 2 + kSecond / 2 + 5);  // one landed, the second T-rex in the air
         ASSERT_EQ(truck->totalObjectsStored, 3);
         zone->OnPlayerExitDrop(truck->gameObject());

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/camera.h"
+#include "platform/effects.h"
+#include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "render/font.h"
@@ -186,6 +188,86 @@ TEST(RenderHud, TextsReadOnEveryPhoneScreen) {
         for (glm::vec2 s : screens)
             EXPECT_GE(t.fontSize * canvas.ScaleFor(s), 14.f) << t.name << " at " << s.x << "x" << s.y;
     }
+}
+
+// The animator's state moves a dinosaur's model: where its head (up and
+// forward of the hips) ends up in each pose, against standing still.
+TEST(RenderPoses, EachStateMovesTheHeadItsOwnWay) {
+    const glm::vec4 head{0.f, 1.5f, 0.8f, 1.f};
+    struct Case {
+        const char* state;
+        float phase;
+        float up;       // > 0: the head rises, < 0: it drops, 0: either
+        float forward;  // > 0: it lunges forward
+    };
+    const Case cases[] = {
+        {"Roar", 0.1f, 1.f, 0.f},      // rears up
+        {"Scratch", 0.1f, -1.f, 0.f},  // head to the ground
+        {"Knocking", 0.125f, -1.f, 0.f},
+        {"Attack", 0.5f, -1.f, 1.f},   // the bite: down and forward
+    };
+    for (const Case& c : cases) {
+        const glm::vec4 p = PoseMatrix(c.state, c.phase) * head;
+        if (c.up > 0.f) EXPECT_GT(p.y, head.y + 0.1f) << c.state;
+        if (c.up < 0.f) EXPECT_LT(p.y, head.y - 0.1f) << c.state;
+        if (c.forward > 0.f) EXPECT_GT(p.z, head.z + 0.3f) << c.state;
+    }
+    // Walking bobs and sways; the bite ends where it began; unknown states stand still.
+    EXPECT_GT(glm::length(PoseMatrix("Walk", 0.25f) * head - head), 0.05f);
+    EXPECT_LT(glm::length(PoseMatrix("Attack", 1.f) * head - head), 1e-4f);
+    EXPECT_EQ(PoseMatrix("Sleeping", 0.3f), glm::mat4(1.f));
+}
+
+// The catch ring fills clockwise from the top as its catch runs.
+TEST(RenderRing, FillsClockwiseFromTheTop) {
+    std::vector<LineVertex> half, full;
+    const glm::vec3 centre{0.f}, right{1.f, 0.f, 0.f}, up{0.f, 0.f, 1.f};
+    AddRing(centre, right, up, 2.f, 0.7f, 0.5f, glm::vec4(1.f), half);
+    AddRing(centre, right, up, 2.f, 0.7f, 1.f, glm::vec4(1.f), full);
+    ASSERT_FALSE(half.empty());
+    EXPECT_NEAR(float(half.size()), float(full.size()) * 0.5f, 6.f);
+    for (const LineVertex& v : half) {
+        EXPECT_GE(v.position.x, -1e-4f);  // the right half only
+        const float r = glm::length(v.position);
+        EXPECT_TRUE(r > 1.39f && r < 2.01f) << r;  // between the inner and the outer edge
+    }
+    std::vector<LineVertex> none;
+    AddRing(centre, right, up, 2.f, 0.7f, 0.f, glm::vec4(1.f), none);
+    EXPECT_TRUE(none.empty());
+}
+
+// Only what the camera can see is drawn: models beside or behind it are left
+// out, and of a long fence only the segments in view.
+TEST(RenderCulling, LeavesOutWhatTheCameraCannotSee) {
+    Camera::SetScreenSize(390, 844);
+    Runtime rt(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+    Camera* cam = CameraAtMinusTen(rt);
+    MeshLibrary meshes;
+    auto place = [&](const char* name, glm::vec3 at, const char* mesh) {
+        GameObject* o = rt.CreateObject(name);
+        o->SetPosition(at);
+        o->AddComponent<MeshRenderer>()->mesh = mesh;
+        return o;
+    };
+    place("Ahead", {0, 0, 5}, "rock");
+    place("Beside", {40, 0, 5}, "rock");
+    place("Behind", {0, 0, -30}, "rock");
+    place("Edge", {2.9f, 0, 0}, "tree");  // its origin just off the screen, its crown in view
+    GameObject* fence = place("Fence", {100, 0, 0}, "fence");
+    fence->AddComponent<BoxCollider>()->size = {200.f, 1.5f, 0.2f};  // 80 segments from x = 0 to 200
+    FrameDraw frame;
+    CollectScene(*rt.activeScene(), *cam, meshes, frame);
+    int rocks = 0, trees = 0, segments = 0;
+    for (const DrawItem& it : frame.items) {
+        rocks += it.mesh == meshes.Id("rock");
+        trees += it.mesh == meshes.Id("tree");
+        segments += it.mesh == meshes.Id("fence");
+    }
+    EXPECT_EQ(rocks, 1);
+    EXPECT_EQ(trees, 1);
+    EXPECT_GT(segments, 0);
+    EXPECT_LT(segments, 10);
+    Camera::SetScreenSize(450, 800);
 }
 
 }  // namespace

@@ -343,11 +343,25 @@ async function main() {
         s = await state();
       }
       if (down) await touch('touchEnd', C[0], C[1]);
+      // The game runs on between two evaluations, so a late coin can land between reading the cash and
+      // reading localStorage: wait for the balance to settle, then read both in one evaluation.
+      const snapshot = () => page.evaluate(() => {
+        const st = Module.paddockState();
+        return { st, item: localStorage.getItem('paddock:CurrentCoinCollected') };
+      });
+      let snap = await snapshot();
+      for (let tries = 0; tries < 20; tries++) {
+        await page.waitForFunction((f) => Module.paddockState().frames > f + 60, snap.st.frames, { polling: 'raf' });
+        const next = await snapshot();
+        const settled = next.st.cash === snap.st.cash && next.st.world.coins.length === 0;
+        snap = next;
+        if (settled) break;
+      }
+      s = snap.st;
       const earned = s.cash;
       console.log(`e2e: cash: caught a ${caught}, delivered it, collected ${earned} cash in ${(s.time - s0.time).toFixed(1)} s of play`);
       if (s.store.CurrentCoinCollected !== earned) fail(`the store holds ${s.store.CurrentCoinCollected}, the cash is ${earned}`);
-      const item = await page.evaluate(() => localStorage.getItem('paddock:CurrentCoinCollected'));
-      if (item !== `i:${earned}`) fail(`localStorage holds ${item}`);
+      if (snap.item !== `i:${earned}`) fail(`localStorage holds ${snap.item}, the cash is ${earned}`);
       await open();
       const back = await state();
       if (back.cash !== earned) fail(`after a reload the cash is ${back.cash}, not ${earned}`);
