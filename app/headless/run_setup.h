@@ -144,6 +144,8 @@ public:
     bool FlushStore(std::string* error);
 
 private:
+    void AddInput(const RunFront& front);
+
     RunOptions options_;
     RunStorage storage_;
     AppServices app_;
