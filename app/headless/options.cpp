@@ -118,6 +118,14 @@ const Option kOptions[] = {
          o.dumpPath = v;
          return {};
      }},
+    {"--trace", kSim, "FILE",
+     "write one JSON line per simulated second: cash, career level, pens, pads,\n"
+     "helicopter descents, cash earned and spent so far (what ./paddock balance reads)",
+     [](RunOptions& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--trace needs a file";
+         o.tracePath = v;
+         return {};
+     }},
     {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second",
      [](RunOptions& o, const std::string&) -> std::string {
          o.hash = true;
@@ -168,7 +176,7 @@ const char* Synopsis(Command c) {
         case Command::Sim:
             return "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
                    "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
-                   "                        [--verbose]\n"
+                   "                        [--trace FILE] [--verbose]\n"
                    "  runs the game headless as fast as the CPU allows.\n";
         case Command::Play:
             return "usage: paddock-game play [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
