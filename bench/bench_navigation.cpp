@@ -1,11 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
+#include "bench/bench_world.h"
 #include "platform/navigation.h"
+#include "platform/navigation_components.h"
 #include "platform/random.h"
+#include "scene_helpers/wanderer.h"
 
 using namespace pd::nav;
 
@@ -135,3 +141,40 @@ static void NavAgentStep200WithRepath(benchmark::State& state) {
     state.counters["repaths"] = benchmark::Counter(repaths, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(NavAgentStep200WithRepath)->Unit(benchmark::kMicrosecond);
+
+// 1,000 plain walkers on an open 100 x 100 field: scene objects with a
+// NavMeshAgent and a Wanderer, each walking straight to a random point within
+// 30 units of its start and on to the next when it arrives. One Frame() timed
+// on its own; the level has nothing else.
+static void NavWalkers1000(benchmark::State& state) {
+    pd::bench::BenchApp base;
+    auto rt = std::make_unique<pd::Runtime>(
+        pd::RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
+    pd::GameObject* ground = rt->CreateObject("Ground");
+    ground->AddComponent<pd::NavGround>()->size = {100.f, 100.f};
+    rt->EnsureSystem<pd::NavigationSystem>().Rebuild();
+    pd::Random r(11);
+    for (int i = 0; i < 1000; ++i) {
+        pd::GameObject* o = rt->CreateObject("Walker");
+        o->SetPosition({r.Range(-45.f, 45.f), 0.f, r.Range(-45.f, 45.f)});
+        auto* agent = o->AddComponent<pd::NavMeshAgent>();
+        agent->stoppingDistance = 0.2f;
+        o->AddComponent<pd::Wanderer>()->range = 30.f;
+    }
+    for (int i = 0; i < 10; ++i) rt->Frame();
+    std::vector<double> us;
+    us.reserve(1 << 12);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rt->Frame();
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    int legs = 0;
+    rt->activeScene()->ForEach([&](pd::GameObject* o) {
+        if (auto* w = o->GetComponent<pd::Wanderer>()) legs += w->legs;
+    });
+    state.counters["median_us"] = pd::bench::Median(us);
+    state.counters["p99_us"] = pd::bench::Percentile(us, 99);
+    state.counters["legs"] = legs;
+}
+BENCHMARK(NavWalkers1000)->Iterations(1200)->Unit(benchmark::kMicrosecond);

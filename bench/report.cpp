@@ -38,7 +38,7 @@ bool ParseJson(const std::string& path, br::Json& out, std::string* err) {
     std::string text;
     if (!br::ReadFile(path, text, err)) return false;
     try {
-        out = br::Json::parse(text);
+        out = br::Json::parse(br::WithoutNonNumbers(text));
     } catch (const nlohmann::json::exception& e) {
         *err = path + ": " + e.what();
         return false;

@@ -74,6 +74,11 @@ bool Fail(std::string* err, std::string what) {
 
 }  // namespace
 
+std::string WithoutNonNumbers(const std::string& text) {
+    static const std::regex kNonNumber(R"((:\s*)-?(NaN|nan|inf|Infinity)\b)");
+    return std::regex_replace(text, kNonNumber, "$1null");
+}
+
 bool ParseTable(const Json& j, Table& out, std::string* err) {
     out = {};
     if (!j.is_object() || !j.contains("sections") || !j["sections"].is_array())
@@ -200,6 +205,9 @@ bool Evaluate(const Table& table, const Json& output, const std::vector<std::str
                 if (!values.empty()) {
                     f.ran = true;
                     f.value = Rounded(Median(values), r.decimals);
+                    f.low = Rounded(*std::min_element(values.begin(), values.end()), r.decimals);
+                    f.high = Rounded(*std::max_element(values.begin(), values.end()), r.decimals);
+                    f.repetitions = int(values.size());
                     if (r.max) f.met = Median(values) <= *r.max;
                 }
             }
@@ -242,6 +250,9 @@ std::string Measured(const Figure& f) {
     std::string s = Number(f.value, r.decimals);
     if (!r.unit.empty()) s += " " + Printed(r.unit);
     if (IsTime(r.value)) s += r.value == "cpu_time" ? " (mean CPU)" : " (mean)";
+    if (f.repetitions > 1)
+        s += " [" + Number(f.low, r.decimals) + "–" + Number(f.high, r.decimals) + ", " +
+             std::to_string(f.repetitions) + " runs]";
     return s;
 }
 
@@ -294,6 +305,8 @@ Json Results(const std::vector<Figure>& figures, const Machine& machine, const J
         r["goal"] = f.row->goal;
         r["benchmark"] = f.row->benchmark;
         r["value"] = f.ran ? Json(f.value) : Json(nullptr);
+        if (f.ran) r["spread"] = {f.low, f.high};
+        r["repetitions"] = f.repetitions;
         r["unit"] = Printed(f.row->unit);
         r["result"] = ResultWord(f);
         if (!f.ran) r["reason"] = f.reason;

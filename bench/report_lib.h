@@ -34,6 +34,11 @@ struct Table {
     std::vector<Section> sections;
 };
 
+// Google Benchmark's JSON as text, with the NaN and inf it writes for the
+// spread of a counter that is 0 in every repetition turned into null, which
+// JSON readers accept.
+std::string WithoutNonNumbers(const std::string& text);
+
 // bench/table.json into a Table; false with the problem, naming the row.
 bool ParseTable(const Json& j, Table& out, std::string* err);
 
@@ -44,7 +49,9 @@ struct Figure {
     const Row* row = nullptr;
     std::string section;
     bool ran = false;
-    double value = 0;         // rounded as printed
+    double value = 0;         // rounded as printed: the median over the repetitions
+    double low = 0, high = 0; // the spread: least and greatest repetition, rounded alike
+    int repetitions = 0;
     std::string reason;       // why it did not run
     std::optional<bool> met;  // none: no goal check, or not run
     std::string filter;       // for Reproduce

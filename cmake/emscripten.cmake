@@ -35,6 +35,9 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 # warns that the std::experimental traits are going away; the warning is
 # expected here, not a fault in our code.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
+# EM_ASM and EM_JS bodies name their arguments $0, $1...: a dollar in an
+# identifier is how they are written, not a slip.
+add_compile_options(-Wno-dollar-in-identifier-extension)
 
 # --- programs run under node ---------------------------------------------------
 # Linked in front of each node program: getenv reads emscripten's ENV, which

@@ -185,8 +185,7 @@ void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, in
 }
 
 Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
-    std::vector<ForwardRef<CoinAnim>> launched;
-    launched.reserve(std::min(static_cast<size_t>(std::max(count, 0)), coinStack.size()));  // no more than the pool
+    size_t launched = 0;  // a count, not a list: a burst allocates nothing
     for (int i = 0; i < count; ++i) {
         const ForwardRef<CoinAnim> coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
@@ -202,13 +201,13 @@ Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
         DoJump(go, {around.x + 1.f + 3.f * r.x, around.y + 1.f, around.z + 1.f + 3.f * r.z}, power, 2, 0.5f);
         // The coin's own trigger volume: the collector picks it up from now on.
         if (BoxCollider* col = go->GetComponent<BoxCollider>()) col->SetEnabled(true);
-        launched.push_back(coin);
+        ++launched;
         co_await Wait(0.1f);
     }
     co_await Wait(0.5f);
     const bool say = log::Enabled(LogLevel::Info);
-    const std::string size = say ? std::to_string(launched.size()) : std::string();
-    for (size_t k = 0; k < launched.size(); ++k) {
+    const std::string size = say ? std::to_string(launched) : std::string();
+    for (size_t k = 0; k < launched; ++k) {
         if (say) log::Info("Coins" + size);
         haptics::Light();
     }

@@ -20,8 +20,9 @@ void GAEventManager::Awake() {
 void GAEventManager::SendDesignEvent(const std::string& eventName) { SendDesignEventToServices(eventName); }
 
 void GAEventManager::Send(std::string_view eventName) {
-    if (GAEventManager* m = instance.get()) {
-        m->SendDesignEvent(std::string(eventName));
+    // What SendDesignEvent does, without copying the name first.
+    if (instance.get()) {
+        SendDesignEventToServices(eventName);
         return;
     }
     log::Error("design event \"" + std::string(eventName) + "\" dropped: no GAEventManager in the scene");

@@ -689,7 +689,11 @@ void Agent::Step(float dt) {
         tail_ = 0.f;
     }
     position_ = glm::vec3(pos.x, mesh_->GroundHeight(glm::vec3(pos.x, 0.f, pos.y)), pos.y);
-    if (dir.x != 0.f || dir.y != 0.f) yaw_ = std::atan2(dir.x, dir.y);
+    // Along a straight segment the direction often comes out the same again.
+    if ((dir.x != 0.f || dir.y != 0.f) && dir != yawDir_) {
+        yaw_ = std::atan2(dir.x, dir.y);
+        yawDir_ = dir;
+    }
     if (arrives) stopped_ = true;
     else velocity_ = glm::vec3(dir.x, 0.f, dir.y) * (moved / dt);
 }

@@ -180,6 +180,7 @@ private:
     glm::vec3 destination_{0.f};
     glm::vec3 velocity_{0.f};
     float yaw_ = 0.f;
+    glm::vec2 yawDir_{0.f};  // the direction yaw_ was taken from
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
     bool enabled_ = true;

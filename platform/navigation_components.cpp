@@ -41,6 +41,9 @@ NavigationSystem* System_() {
     return rt ? rt->GetSystem<NavigationSystem>() : nullptr;
 }
 
+// Far more than a yaw read back from a rotation it was written into can be off by.
+constexpr float kYawSlack = 1e-3f;
+
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
 float YawOf(const GameObject* o) {
     glm::vec3 f = o->forward();
@@ -122,11 +125,25 @@ void NavMeshAgent::WriteTransform(float dt) {
     live_.written = o->position();
     glm::vec3 v = a.Velocity();
     if (!updateRotation || (v.x == 0.f && v.z == 0.f)) return;
-    float yaw = YawOf(o);
-    float diff = std::remainder(a.Yaw() - yaw, glm::two_pi<float>());
-    float step = glm::radians(angularSpeed) * dt;
-    yaw = (angularSpeed <= 0.f || std::fabs(diff) <= step) ? a.Yaw() : yaw + (diff > 0.f ? step : -step);
+    const float heading = a.Yaw();
+    const float step = glm::radians(angularSpeed) * dt;
+    // Still facing what we last wrote, so its yaw is that one give or take a
+    // rounding error; a heading well within this frame's turn of it is reached
+    // outright, which needs no read-back of the yaw.
+    const bool ours = live_.turned && o->rotation() == live_.rotationWritten;
+    float yaw;
+    if (angularSpeed <= 0.f || (ours && std::fabs(heading - live_.yawWritten) + kYawSlack <= step)) {
+        if (ours && heading == live_.yawWritten && !o->parent()) return;  // the very same rotation again
+        yaw = heading;
+    } else {
+        const float from = YawOf(o);
+        const float diff = std::remainder(heading - from, glm::two_pi<float>());
+        yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
+    }
     o->SetRotation(glm::angleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
+    live_.turned = true;
+    live_.yawWritten = yaw;
+    live_.rotationWritten = o->rotation();
 }
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -85,6 +86,9 @@ private:
         glm::vec3 written{0.f};   // object position after our last write
         bool wantsPath = false;   // a destination to re-issue after a rebuild or teleport
         bool active = false;      // object active in the scene
+        bool turned = false;      // rotationWritten holds our last write
+        float yawWritten = 0.f;
+        glm::quat rotationWritten{1.f, 0.f, 0.f, 0.f};  // read back after it
         Live() = default;
         Live(const Live&) {}
         Live& operator=(const Live&) { return *this; }

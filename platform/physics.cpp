@@ -127,6 +127,9 @@ World::World(const WorldConfig& config) : config_(config) {
     prevPairs_.reserve(np);
     events_.reserve(np);
     candidates_.reserve(256);
+    pairScratch_.reserve(np);
+    forget_.reserve(nc);
+    forgotten_.reserve(256);
     const size_t cells = dynamics_.heads.size();
     cellFill_.assign(cells, 0);
     passCellOf_.assign(cells, 0);
@@ -175,6 +178,13 @@ void World::Refresh(uint32_t slot) {
     Grid* grid = want == GridKind::Static ? &statics_ : &dynamics_;
     CellRect rect = want == GridKind::None ? CellRect{} : grid->RectOf(c.aabb);
     if (want == c.grid && rect == c.rect) return;
+    if (want == GridKind::Dynamic && c.grid == GridKind::Dynamic) {
+        // Moved across a cell edge: new cells, the same place in the dynamic list.
+        dynamics_.Remove(slot, c.firstNode, c.rect);
+        c.rect = rect;
+        c.firstNode = dynamics_.Insert(slot, rect);
+        return;
+    }
     Unbin(slot);
     c.rect = rect;
     c.grid = want;
@@ -184,8 +194,23 @@ void World::Refresh(uint32_t slot) {
 }
 
 void World::ForgetPairs(uint32_t slot) {
-    auto gone = [slot](uint64_t key) { return uint32_t(key >> 32) == slot || uint32_t(key) == slot; };
+    if (forget_[slot]) return;
+    forget_[slot] = 1;
+    forgotten_.push_back(slot);
+}
+
+void World::DropForgottenPairs() {
+    if (forgotten_.empty()) return;
+    auto gone = [this](uint64_t key) { return forget_[uint32_t(key >> 32)] || forget_[uint32_t(key)]; };
     prevPairs_.erase(std::remove_if(prevPairs_.begin(), prevPairs_.end(), gone), prevPairs_.end());
+    for (uint32_t slot : forgotten_) forget_[slot] = 0;
+    forgotten_.clear();
+}
+
+size_t World::ActivePairCount() const {
+    size_t n = 0;
+    for (uint64_t key : prevPairs_) n += !forget_[uint32_t(key >> 32)] && !forget_[uint32_t(key)];
+    return n;
 }
 
 void World::PlaceAttached(const Body& b, Collider& c) const {
@@ -203,6 +228,7 @@ ColliderId World::CreateCollider(const ColliderDesc& desc) {
         slot = uint32_t(colliders_.size());
         colliders_.emplace_back();
         stamps_.push_back(0);
+        forget_.push_back(0);
     }
     Collider& c = colliders_[slot];
     uint32_t generation = NextGeneration(c.generation);
@@ -663,6 +689,27 @@ void World::PairCell(const PassCell& cell) {
     }
 }
 
+// Keys are unique, so any sort gives the same order; a radix sort on the
+// bytes the keys use beats comparisons on the thousands of pairs a crowd makes.
+void World::SortPairs() {
+    const size_t n = pairs_.size();
+    if (n < 256) {
+        std::sort(pairs_.begin(), pairs_.end());
+        return;
+    }
+    uint64_t all = 0;
+    for (uint64_t k : pairs_) all |= k;
+    pairScratch_.resize(n);
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((all >> shift) & 0xFFu) == 0) continue;  // a byte no key uses
+        size_t count[257] = {};
+        for (uint64_t k : pairs_) ++count[((k >> shift) & 0xFFu) + 1];
+        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+        for (uint64_t k : pairs_) pairScratch_[count[(k >> shift) & 0xFFu]++] = k;
+        pairs_.swap(pairScratch_);
+    }
+}
+
 void World::OverlapPass() {
     pairs_.clear();
     BuildPassCells();
@@ -674,7 +721,8 @@ void World::OverlapPass() {
             TryPair(o, j);
         }
     }
-    std::sort(pairs_.begin(), pairs_.end());
+    SortPairs();
+    DropForgottenPairs();
 
     events_.clear();
     auto idOf = [this](uint32_t slot) { return ColliderId{slot, colliders_[slot].generation}; };

@@ -193,7 +193,7 @@ public:
     size_t ColliderCount() const { return liveColliders_; }
     size_t BodyCount() const { return liveBodies_; }
     // Pairs overlapping after the last pass.
-    size_t ActivePairCount() const { return prevPairs_.size(); }
+    size_t ActivePairCount() const;
 
     // Shape in world space, cached on every pose/shape change.
     struct WorldShape {
@@ -308,6 +308,8 @@ private:
     void Refresh(uint32_t slot);  // world shape, aabb, grid membership
     void Unbin(uint32_t slot);
     void ForgetPairs(uint32_t slot);
+    void DropForgottenPairs();
+    void SortPairs();
     void PlaceAttached(const Body& b, Collider& c) const;
     void StepBody(uint32_t bodySlot, float dt);
     void OverlapPass();
@@ -341,6 +343,11 @@ private:
     std::vector<PassGroup> passGroups_;   // one cell's groups
     std::vector<uint64_t> pairs_;      // this pass, (a << 32) | b, a < b
     std::vector<uint64_t> prevPairs_;  // last pass, sorted
+    std::vector<uint64_t> pairScratch_;  // the sort's second buffer
+    // Slots whose old pairs go before the next pass, so a burst of disables
+    // costs one sweep of the pair list, not one each.
+    std::vector<uint8_t> forget_;
+    std::vector<uint32_t> forgotten_;
     std::vector<TriggerEvent> events_;
     std::vector<uint32_t> candidates_;  // body sweep scratch
     // Per-collider visit marks so queries touching several cells test each once.

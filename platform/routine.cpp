@@ -218,14 +218,63 @@ void RoutineScheduler::Stop(RoutineHandle h) {
     else Finish(h.slot_);
 }
 
-void RoutineScheduler::AddRef(EntityId id) { ++refs_[Key(id)]; }
-void RoutineScheduler::DropRef(EntityId id) {
-    auto it = refs_.find(Key(id));
-    if (it != refs_.end() && --it->second == 0) refs_.erase(it);
+void RoutineScheduler::AddRef(EntityId id) { refs_.Add(Key(id)); }
+void RoutineScheduler::DropRef(EntityId id) { refs_.Drop(Key(id)); }
+
+size_t RoutineScheduler::OwnerCounts::Find(uint64_t key) const {
+    if (cells_.empty()) return kNone;
+    const size_t mask = cells_.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        if (cells_[i].count == 0) return kNone;
+        if (cells_[i].key == key) return i;
+    }
+}
+
+void RoutineScheduler::OwnerCounts::Grow() {
+    std::vector<Cell> old;
+    old.swap(cells_);
+    cells_.resize(std::max<size_t>(64, old.size() * 2));
+    shift_ = 64;
+    for (size_t n = cells_.size(); n > 1; n >>= 1) --shift_;
+    used_ = 0;
+    for (const Cell& c : old)
+        if (c.count) {
+            Add(c.key);
+            cells_[Find(c.key)].count = c.count;
+        }
+}
+
+void RoutineScheduler::OwnerCounts::Add(uint64_t key) {
+    if ((used_ + 1) * 2 > cells_.size()) Grow();
+    const size_t mask = cells_.size() - 1;
+    size_t i = Home(key);
+    while (cells_[i].count != 0 && cells_[i].key != key) i = (i + 1) & mask;
+    if (cells_[i].count == 0) {
+        cells_[i].key = key;
+        ++used_;
+    }
+    ++cells_[i].count;
+}
+
+void RoutineScheduler::OwnerCounts::Drop(uint64_t key) {
+    size_t i = Find(key);
+    if (i == kNone || --cells_[i].count != 0) return;
+    --used_;
+    // Close the gap: pull back every later entry of the run that may not sit past it.
+    const size_t mask = cells_.size() - 1;
+    for (size_t j = (i + 1) & mask; cells_[j].count != 0; j = (j + 1) & mask) {
+        const size_t home = Home(cells_[j].key);
+        const bool stays = i < j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        cells_[i] = cells_[j];
+        cells_[j].count = 0;
+        i = j;
+    }
+    cells_[i].count = 0;
 }
 
 void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName) {
-    if (live_ == 0 || refs_.find(Key(id)) == refs_.end()) return;
+    if (live_ == 0 || !refs_.Has(Key(id))) return;
     for (size_t i = 0; i < order_.size(); ++i) {
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];

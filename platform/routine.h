@@ -204,8 +204,29 @@ private:
     std::vector<Entry> order_;  // started routines in start order (stale entries skipped)
     size_t live_ = 0;
     // Live routines per owner or body (keyed by entity id, never by address),
-    // so hiding or destroying an object without routines costs nothing.
-    std::unordered_map<uint64_t, uint32_t> refs_;
+    // so hiding or destroying an object without routines costs nothing. Open
+    // addressing in one array, so counting owners in and out allocates nothing
+    // once it has room for the most owners seen.
+    class OwnerCounts {
+    public:
+        void Add(uint64_t key);
+        void Drop(uint64_t key);
+        bool Has(uint64_t key) const { return Find(key) != kNone; }
+
+    private:
+        static constexpr size_t kNone = SIZE_MAX;
+        struct Cell {
+            uint64_t key = 0;
+            uint32_t count = 0;  // 0: empty
+        };
+        std::vector<Cell> cells_;
+        size_t used_ = 0;
+        int shift_ = 64;  // 64 - log2 of the cell count: the product's top bits pick the cell
+        size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+        size_t Find(uint64_t key) const;
+        void Grow();
+    };
+    OwnerCounts refs_;
     static uint64_t Key(EntityId id) { return (uint64_t{id.slot} << 32) | id.gen; }
     void AddRef(EntityId id);
     void DropRef(EntityId id);

@@ -174,7 +174,7 @@ struct Renderer::Impl {
 
     struct Program {
         GLuint id = 0;
-        GLint Loc(GL& gl, const char* name) const { return gl.GetUniformLocation(id, name); }
+        GLint Loc(GL& api, const char* name) const { return api.GetUniformLocation(id, name); }
     };
     Program mesh, quad, line, sky, ui;
 

@@ -235,9 +235,9 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                     const float flash = std::pow(std::max(0.f, std::sin(ph * 2.1f)), 12.f);
                     color = glm::vec4(glm::vec3(color) * (1.f + 0.8f * flash), color.w);
                     // A soft glow around it, brightest at the flash.
-                    const glm::vec3 c = o->TransformPoint({0.f, 0.1f, 0.f});
+                    const glm::vec3 glow = o->TransformPoint({0.f, 0.1f, 0.f});
                     const float r = 0.11f * std::max(std::abs(o->lossyScale().x), 0.2f) * (1.f + 0.5f * flash);
-                    out.particles.push_back({{c, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
+                    out.particles.push_back({{glow, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
                 }
                 out.items.push_back({id, transparent, {world, color}});
                 if (md.castsShadow) {

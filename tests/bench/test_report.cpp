@@ -102,6 +102,37 @@ TEST(BenchReport, RowsThatDidNotRunSayWhyAndTyposAreErrors) {
     }
 }
 
+// Repetitions of one benchmark: the median is the figure and the goal check,
+// the least and greatest repetition its spread.
+TEST(BenchReport, RepetitionsGiveTheMedianAndTheSpread) {
+    const Json output = Json::parse(R"({"benchmarks": [
+        {"name": "Park", "run_type": "iteration", "repetition_index": 0, "real_time": 1, "time_unit": "ms", "median_us": 12},
+        {"name": "Park", "run_type": "iteration", "repetition_index": 1, "real_time": 1, "time_unit": "ms", "median_us": 30},
+        {"name": "Park", "run_type": "iteration", "repetition_index": 2, "real_time": 1, "time_unit": "ms", "median_us": 14},
+        {"name": "Park_median", "run_type": "aggregate", "real_time": 1, "time_unit": "ms", "median_us": 14}]})");
+    br::Table table;
+    table.sections.push_back(
+        {"S", {MakeRow(R"({"label": "frame", "benchmark": "Park", "value": "median_us", "unit": "us", "max": 20})")}});
+    std::vector<br::Figure> figures;
+    std::vector<std::string> warnings;
+    std::string err;
+    ASSERT_TRUE(br::Evaluate(table, output, {"Park"}, figures, warnings, &err)) << err;
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].value, 14.0);
+    EXPECT_EQ(figures[0].low, 12.0);
+    EXPECT_EQ(figures[0].high, 30.0);
+    EXPECT_EQ(figures[0].met, std::optional<bool>(true));
+    const std::string md = br::Markdown(figures, br::Machine{});
+    EXPECT_NE(md.find("| 14.0 µs [12.0–30.0, 3 runs] | met |"), std::string::npos) << md;
+    EXPECT_EQ(br::Results(figures, br::Machine{}, output)["rows"][0]["spread"], Json::parse("[12.0, 30.0]"));
+    // The spread of a counter that is 0 every time comes out as NaN, which is no JSON.
+    const Json cv = Json::parse(br::WithoutNonNumbers(
+        R"({"name": "Park_cv", "allocs": NaN, "x": -nan, "y": inf, "label": "NaN", "median_us": 14})"));
+    EXPECT_TRUE(cv["allocs"].is_null() && cv["x"].is_null() && cv["y"].is_null());
+    EXPECT_EQ(cv["label"], "NaN");
+    EXPECT_EQ(cv["median_us"], 14);
+}
+
 TEST(BenchReport, TableMistakesNameTheRow) {
     for (const char* row : {R"({"label": "frame", "benchmark": "P", "value": "median_us", "optinal": true})",
                             R"({"label": "frame", "benchmark": "P", "value": "real_time"})"}) {

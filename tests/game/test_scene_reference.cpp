@@ -177,10 +177,10 @@ private:
             if (c == '(' || c == ')') c = ' ';
         const std::vector<std::string> names = TopLevelNames(flat);
         if (text.back() == ':') {
-            std::vector<std::string> types;
+            std::vector<std::string> matches;
             for (const auto& name : names)
-                if (known_.count(name)) types.push_back(name);
-            if (types.size() == 1) Enter(types[0], n);
+                if (known_.count(name)) matches.push_back(name);
+            if (matches.size() == 1) Enter(matches[0], n);
         } else if ((Starts(text, "A `") || Starts(text, "An `") || Starts(text, "`")) && !names.empty() &&
                    known_.count(names[0])) {
             Enter(names[0], n);

@@ -221,6 +221,7 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
         b.id = AddSphere(w, b.p, b.r, b.trigger, b.layer);
         balls.push_back(b);
     }
+    std::set<std::pair<ColliderId, ColliderId>> active;
     for (int round = 0; round < 3; ++round) {
         w.Step(kDt);
         std::set<std::pair<ColliderId, ColliderId>> expected;
@@ -229,11 +230,12 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
                 if ((balls[i].trigger || balls[j].trigger) && w.LayersCollide(balls[i].layer, balls[j].layer) &&
                     glm::length(balls[i].p - balls[j].p) < balls[i].r + balls[j].r)
                     expected.insert({std::min(balls[i].id, balls[j].id), std::max(balls[i].id, balls[j].id)});
-        if (round == 0) {
-            std::set<std::pair<ColliderId, ColliderId>> entered;
-            for (const TriggerEvent& e : w.Events()) entered.insert({e.a, e.b});
-            EXPECT_EQ(entered, expected);
+        // The events, applied to what was overlapping, give what overlaps now.
+        for (const TriggerEvent& e : w.Events()) {
+            if (e.kind == TriggerEventKind::Enter) EXPECT_TRUE(active.insert({e.a, e.b}).second);
+            else EXPECT_EQ(active.erase({e.a, e.b}), 1u);
         }
+        EXPECT_EQ(active, expected);
         EXPECT_EQ(w.ActivePairCount(), expected.size());
 
         glm::vec3 c(rng.Range(-14.f, 14.f), 0.f, rng.Range(-14.f, 14.f));

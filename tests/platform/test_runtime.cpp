@@ -7,6 +7,7 @@
 
 #include "platform/event.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 
 namespace pd {
@@ -202,6 +203,31 @@ TEST_F(RuntimeTest, RoutineLifetimeFollowsTheOwnerObject) {
     EXPECT_TRUE(h2.IsRunning());  // usable until the end of the frame
     rt->Frame();
     EXPECT_FALSE(h2.IsRunning());
+}
+
+// Hundreds of owners coming and going in a shuffled order: deactivating one
+// ends exactly its own routines, however the per-owner counts crowd together.
+TEST_F(RuntimeTest, ManyOwnersEachEndOnlyTheirOwnRoutines) {
+    std::vector<Probe*> owners;
+    for (int i = 0; i < 500; ++i) owners.push_back(Make("o" + std::to_string(i)));
+    rt->Frame();
+    std::vector<RoutineHandle> handles;
+    for (Probe* p : owners) handles.push_back(p->StartCoroutine(p->Ticker()));
+    std::vector<bool> running(owners.size(), true);
+    Random rng(3);
+    for (int round = 0; round < 1500; ++round) {
+        const size_t i = size_t(rng.Range(0, int(owners.size())));
+        GameObject* o = owners[i]->gameObject();
+        if (running[i]) {
+            o->SetActive(false);
+        } else {
+            o->SetActive(true);
+            handles[i] = owners[i]->StartCoroutine(owners[i]->Ticker());
+        }
+        running[i] = !running[i];
+        if (round % 50 == 0) rt->Frame();
+        for (size_t k = 0; k < owners.size(); ++k) ASSERT_EQ(handles[k].IsRunning(), running[k]) << round << " " << k;
+    }
 }
 
 TEST_F(RuntimeTest, StartingOnAnInactiveObjectIsRefused) {
