@@ -64,7 +64,7 @@ const COLOURS = ['#2a9d8f', '#e9c46a', '#f4a261', '#e76f51', '#264653', '#8ab17d
 function frame(title, xMax, yMax, body, xLabel) {
     const x = (v) => PAD + (v / (xMax || 1)) * (W - 2 * PAD);
     const ticks = [0, 0.25, 0.5, 0.75, 1].map((f) => `<text x="${x(f * xMax)}" y="${H - 22}" font-size="10" text-anchor="middle">${Math.round(f * xMax)}</text>`
-        + `<text x="${PAD - 4}" y="${H - PAD - f * (H - 2 * PAD) + 3}" font-size="10" text-anchor="end">${Math.round(f * yMax)}</text>`).join('');
+        + (yMax ? `<text x="${PAD - 4}" y="${H - PAD - f * (H - 2 * PAD) + 3}" font-size="10" text-anchor="end">${Math.round(f * yMax)}</text>` : '')).join('');
     return `<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}">`
         + `<title>${esc(title)}</title><rect width="${W}" height="${H}" fill="#fff"/>`
         + `<line x1="${PAD}" y1="${H - PAD}" x2="${W - PAD}" y2="${H - PAD}" stroke="#999"/><line x1="${PAD}" y1="${PAD}" x2="${PAD}" y2="${H - PAD}" stroke="#999"/>`

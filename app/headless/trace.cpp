@@ -30,8 +30,9 @@ Json Pads(Runtime& rt, const Store&) {
         scene->ForEach([&](GameObject* o) {
             auto* pad = o->GetComponent<BuildingHolder>();
             if (!pad || !pad->buildingData) return;
-            pads[pad->buildingData->buildingName] = {
-                {"level", pad->CurrentUpgradeLevel()}, {"paid", pad->pricePaid}, {"remaining", pad->RemainingPayment()}};
+            pads[pad->buildingData->buildingName] = {{"level", pad->CurrentUpgradeLevel()},
+                                                     {"paid", pad->pricePaid},
+                                                     {"remaining", pad->RemainingPayment()}};
         });
     return pads.empty() ? Json() : pads;
 }
@@ -46,22 +47,26 @@ Json Earned(Runtime&, const Store&) {
 }
 
 const Figure kFigures[] = {
-    {"cash", [](Runtime&, const Store&) -> Json {
+    {"cash",
+     [](Runtime&, const Store&) -> Json {
          ResourceManager* cash = ResourceManager::_instance.get();
          return cash ? Json(cash->startingCash) : Json();
      }},
     {"career", [](Runtime&, const Store& store) -> Json { return store.GetInt("CurrentCareerPP", 0); }},
-    {"pens", [](Runtime& rt, const Store& store) -> Json {
+    {"pens",
+     [](Runtime& rt, const Store& store) -> Json {
          const ParkProgress p = ReadProgress(rt, store);
          return {{"open", p.pens}, {"full", p.pensFull}, {"dinosaurs", p.penned}};
      }},
     {"pads", Pads},
-    {"descents", [](Runtime&, const Store&) -> Json {
+    {"descents",
+     [](Runtime&, const Store&) -> Json {
          HeliPickObj* heli = HeliPickObj::instance.get();
          return heli ? Json(heli->descents) : Json();
      }},
     {"earned", Earned},
-    {"spent", [](Runtime&, const Store&) -> Json {
+    {"spent",
+     [](Runtime&, const Store&) -> Json {
          ResourceManager* cash = ResourceManager::_instance.get();
          return cash ? Json{{"pads", cash->spentTotal()}} : Json();
      }},
