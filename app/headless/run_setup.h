@@ -145,6 +145,8 @@ public:
     bool FlushStore(std::string* error);
 
 private:
+    void AddInput(const RunFront& front);
+
     RunOptions options_;
     RunStorage storage_;
     AppServices app_;

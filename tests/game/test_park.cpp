@@ -304,7 +304,17 @@ TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
         held += p["count"].get<int>();
     }
     EXPECT_LT(held, placed);
-    EXPECT_GT(d["cash"].get<int>(), 5 * 36);
+    // Earnings: the cash left plus what the pads took (the pens it bought and
+    // any payment under way).
+    int spent = 0;
+    for (const auto& e : d["events"]) {
+        const std::string name = e.get<std::string>();
+        if (name.rfind("BuildingUnlocked:", 0) != 0) continue;
+        std::ifstream asset(std::string(PADDOCK_SOURCE_DIR) + "/content/assets/" + name.substr(17) + ".json");
+        spent += nlohmann::json::parse(asset, nullptr, false).value("baseUpgradePrice", 0);
+    }
+    for (const auto& p : d["pads"]) spent += p["paid"].get<int>();
+    EXPECT_GT(d["cash"].get<int>() + spent, 5 * 36);
 }
 
 }  // namespace
