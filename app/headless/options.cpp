@@ -106,6 +106,10 @@ const Option kOptions[] = {
      "player's save directory, see README; a replay's recorded progress stays in memory)",
      nullptr, &RunOptions::saveDir, "a directory"},
     {"--dump", kRuns, "FILE", "write the state at the end as JSON", nullptr, &RunOptions::dumpPath, "a file"},
+    {"--trace", kSim, "FILE",
+     "write one JSON line per simulated second: cash, career level, pens, pads,\n"
+     "helicopter descents, cash earned and spent so far (what ./paddock balance reads)",
+     nullptr, &RunOptions::tracePath, "a file"},
     {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second", &RunOptions::hash},
     {"--out", kShot, "FILE.png", "the picture to write (needed)", nullptr, &RunOptions::outPath, "a PNG file"},
     {"--size", kShot, "WxH", "the picture's size in pixels, 16 to 8192 each (default 450x800)", nullptr, nullptr,
@@ -137,7 +141,7 @@ const char* Synopsis(Command c) {
         case Command::Sim:
             return "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
                    "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
-                   "                        [--verbose]\n"
+                   "                        [--trace FILE] [--verbose]\n"
                    "  runs the game headless as fast as the CPU allows.\n";
         case Command::Play:
             return "usage: paddock-game play [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"

@@ -31,6 +31,7 @@ inline constexpr double kMaxRunSeconds = 1e9;
 struct RunOptions {
     std::string level, inputPath, saveDir, dumpPath, recordPath;
     std::string outPath;      // shot: the PNG
+    std::string tracePath;    // sim: the balance trace
     double seconds = 0;       // when secondsGiven; else the command's default (see RunFrames)
     bool secondsGiven = false;
     uint64_t seed = 1;
