@@ -163,6 +163,37 @@ private:
     double refusedUntil_ = -1;
 };
 
+// A pad the cash covers: pens first, the cheapest of them; it stands on it
+// until the pad has taken the price (the pad goes once the step completes).
+class Buy final : public Goal {
+public:
+    const char* name() const override { return "buy"; }
+    float Want(const Snapshot& s, const Memory&) const override {
+        return s.truck.present && Target(s) ? 72 : 0;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        const PadView* pad = Target(s);
+        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
+        else m.lastProgress = s.time;  // paying: standing still is the point
+        return c;
+    }
+
+private:
+    static const PadView* Target(const Snapshot& s) {
+        auto it = s.hud.find("cash");
+        if (it == s.hud.end()) return nullptr;
+        const std::optional<long long> cash = LabelNumber(it->second);
+        if (!cash) return nullptr;
+        const PadView* best = nullptr;
+        for (const PadView& p : s.pads) {
+            if (p.price <= 0 || p.price > *cash) continue;
+            if (!best || (p.pen && !best->pen) || (p.pen == best->pen && p.price < best->price)) best = &p;
+        }
+        return best;
+    }
+};
+
 // Coins lying out: drive over them. Near ones first; ones it cannot reach are
 // left alone for a while.
 class CollectCoins final : public Goal {
@@ -411,6 +442,7 @@ Bot::Bot() {
     goals_.push_back(std::make_unique<Flee>());
     goals_.push_back(std::make_unique<Deliver>());
     goals_.push_back(std::make_unique<Sell>());
+    goals_.push_back(std::make_unique<Buy>());
     goals_.push_back(std::make_unique<CollectCoins>());
     goals_.push_back(std::make_unique<Catch>());
     goals_.push_back(std::make_unique<Roam>());

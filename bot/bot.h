@@ -48,11 +48,19 @@ struct PenView {
     std::vector<std::string> accepts;  // kinds a free slot can still show
 };
 
+// A pad that still sells something.
+struct PadView {
+    glm::vec3 zone{0.f};  // where to stand to pay
+    int price = 0;        // still to pay
+    bool pen = false;     // it unlocks a pen
+};
+
 struct Snapshot {
     double time = 0;  // game seconds since the scene started
     TruckView truck;
     std::vector<DinoView> dinos;
     std::vector<PenView> pens;
+    std::vector<PadView> pads;
     std::vector<glm::vec3> coins;             // coins lying out, free to pick up
     std::vector<glm::vec3> unloadZones;       // where to stand to sell any cargo for coins
     std::map<std::string, std::string> hud;   // HUD texts by name ("cash": the balance label)
@@ -114,7 +122,7 @@ std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::stri
 
 class Bot {
 public:
-    // The standard goals: flee, deliver, sell, coins, catch, roam.
+    // The standard goals: flee, deliver, sell, buy, coins, catch, roam.
     Bot();
     Command Step(const Snapshot& s);
     void AddGoal(std::unique_ptr<Goal> g) { goals_.push_back(std::move(g)); }

@@ -72,6 +72,7 @@ void ResourceManager::StoreBalance() {
 }
 
 void ResourceManager::AddCash(int amount) {
+    earned_ += amount;
     startingCash += amount;
     CareerLevelCash += amount;
     StoreBalance();
@@ -83,7 +84,10 @@ void ResourceManager::AddCash(int amount) {
     StartCashTours();
 }
 
-void ResourceManager::ChargeCash(int amount) { SetCash(startingCash - amount); }
+void ResourceManager::ChargeCash(int amount) {
+    spent_ += amount;
+    SetCash(startingCash - amount);
+}
 
 void ResourceManager::SetCash(int balance) {
     startingCash = balance;

@@ -68,6 +68,9 @@ public:
     // For the HUD and tests.
     int careerLevelCash() const { return CareerLevelCash; }
     int careerLimit() const { return CareerLimit; }
+    // Every gain and every charge since scene start, for the balance trace.
+    long long earnedTotal() const { return earned_; }
+    long long spentTotal() const { return spent_; }
     // The cash tour routine started for threshold n (0..3), if any.
     RoutineHandle tourRoutine(int n) const { return tours_[static_cast<size_t>(n)]; }
 
@@ -89,6 +92,8 @@ private:
     int CareerLevelCash = 0;
     int CareerLimit = 0;
     int storedCash_ = 0;  // the balance as last stored
+    long long earned_ = 0;
+    long long spent_ = 0;
     std::array<RoutineHandle, 4> tours_{};
 };
 

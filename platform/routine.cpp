@@ -182,10 +182,10 @@ void RoutineScheduler::AwaitTween(uint32_t idx, uint32_t tweenSlot, uint32_t twe
     s.tweenSlot = tweenSlot;
     s.tweenGen = tweenGen;
     s.tweenDied = false;
-    if (!s.inTweenList) {
-        s.inTweenList = true;
-        tweenWaiters_.push_back(idx);
-    }
+    // Last in the list: routines waiting for one tween resume in the order they began to wait.
+    if (s.inTweenList) tweenWaiters_.erase(std::find(tweenWaiters_.begin(), tweenWaiters_.end(), idx));
+    s.inTweenList = true;
+    tweenWaiters_.push_back(idx);
 }
 
 void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed) {

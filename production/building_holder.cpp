@@ -65,6 +65,7 @@ void BuildingHolder::Start() {
 }
 
 void BuildingHolder::InitData() {
+    UpdateFill();
     UpdateRequiredPriceText();
     UpdateRequiredLevelText();
     if (IsObjectLocked()) return;
@@ -196,6 +197,7 @@ void BuildingHolder::SavePaid() {
 void BuildingHolder::UpdateFill() {
     const int price = CurrentUpgradePrice();
     fill = AtTop() || price <= 0 ? 0.f : std::clamp(static_cast<float>(pricePaid) / static_cast<float>(price), 0.f, 1.f);
+    if (GameObject* f = fillObject.get()) f->SetLocalScale({fill, 1.f, fill});
 }
 
 // ---------------------------------------------------------------- the building
@@ -301,6 +303,7 @@ PD_COMPONENT(BuildingHolder, Behaviour) {
     t.Field("tutorial", &BuildingHolder::tutorial);
     t.State("multiplier", &BuildingHolder::multiplier);
     t.State("fill", &BuildingHolder::fill);
+    t.Field("fillObject", &BuildingHolder::fillObject);
     t.Op("StartUpgrade", &BuildingHolder::StartUpgrade);
     t.Op("StopPlayerUpgrade", &BuildingHolder::StopPlayerUpgrade);
     t.Op("UnlockBuilding", &BuildingHolder::UnlockBuilding);

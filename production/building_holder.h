@@ -42,6 +42,7 @@ public:
     bool tutorial = false;                   // payments fly no coin
     int multiplier = 1;                      // what the next tick pays (at most what remains)
     float fill = 0.f;                        // share of the current step paid, 0..1, for the pad's look
+    Ref<GameObject> fillObject;              // grows with fill: scaled (fill, 1, fill)
 
     void Awake() override;
     void Start() override;

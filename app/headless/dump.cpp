@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "production/building_holder.h"
 #include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
 #include "stations/track_drop.h"
@@ -98,14 +99,29 @@ Json Pen(GameObject* o, const ObjectStackController& st) {
     return e;
 }
 
+// A pad: what it sells, its level, what is left to pay and what was paid.
+Json Pad(GameObject* o, const BuildingHolder& pad) {
+    Json e;
+    e["name"] = o->name();
+    e["kind"] = std::string(EnumName(pad.buildingType));
+    e["level"] = pad.CurrentUpgradeLevel();
+    e["price"] = pad.RemainingPayment();
+    e["paid"] = pad.pricePaid;
+    const GameObject* zone = pad.detailPopup ? pad.detailPopup->gameObject() : nullptr;
+    e["position"] = Vec((zone ? zone : o)->position());
+    return e;
+}
+
 // Cash, career, pens with what they hold, live dinosaurs and the pool coins now out.
 void AddPark(Json& d, Runtime& rt, const Store& store) {
     ResourceManager* cash = ResourceManager::_instance.get();
     d["cash"] = cash ? cash->startingCash : 0;
     d["career"] = store.GetInt("CurrentCareerPP", 0);
-    Json pens = Json::array(), dinos = Json::array();
+    Json pens = Json::array(), dinos = Json::array(), pads = Json::array();
     if (Scene* scene = rt.activeScene())
         scene->ForEach([&](GameObject* o) {
+            // Pads count hidden too: a bought one hides its children, not itself.
+            if (auto* pad = o->GetComponent<BuildingHolder>()) pads.push_back(Pad(o, *pad));
             if (!o->activeInHierarchy()) return;
             if (auto* ai = o->GetComponent<ZombieAIController>()) {
                 dinos.push_back(Dino(o, *ai));
@@ -115,6 +131,7 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
             if (st && st->buildingData) pens.push_back(Pen(o, *st));
         });
     d["pens"] = pens;
+    d["pads"] = pads;
     d["dinos"] = dinos;
     int coins = 0;
     if (cash)

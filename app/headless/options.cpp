@@ -33,149 +33,119 @@ std::string SetSeconds(RunOptions& o, const std::string& v) {
     return {};
 }
 
+std::string SetSeed(RunOptions& o, const std::string& v) {
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19)
+        return "--seed needs a whole number >= 0";
+    o.seed = std::stoull(v);
+    o.seedGiven = true;
+    return {};
+}
+
+std::string SetSize(RunOptions& o, const std::string& v) {
+    int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
+        return "--size needs WxH in pixels, such as 450x800";
+    o.width = w, o.height = h;
+    return {};
+}
+
+// An option sets a flag, a text (a file or folder, never empty) or, through
+// `set`, anything that needs checking.
 struct Option {
     const char* name;
     unsigned commands;
     const char* arg;   // the value's name in the usage; nullptr: a flag
     const char* help;  // nullptr: hidden
-    Setter set;
+    bool RunOptions::*flag = nullptr;
+    std::string RunOptions::*text = nullptr;
+    const char* needs = nullptr;  // a text's: what an empty one lacks
+    Setter set = nullptr;
 };
+
+constexpr const char* kSaveHelpRuns =
+    "keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
+    "so a headless run never touches a player's save; a script's recorded\n"
+    "progress is loaded only into the in-memory store)";
 
 // An option may appear once per command with its own help; the first entry
 // that names the command is the one parsed.
 const Option kOptions[] = {
-    {"--level", kRuns | kShot | kWeb, "FILE", "run this level instead of the start-up scene (build index 0)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--level needs a file";
-         o.level = v;
-         return {};
-     }},
+    {"--level", kRuns | kShot | kWeb, "FILE", "run this level instead of the start-up scene (build index 0)", nullptr,
+     &RunOptions::level, "a file"},
     {"--seconds", kSim, "S",
      "simulated seconds, 0 to 1000000000 (default 10, or a recording's whole length);\n"
      "runs round(S * 60) frames of 1/60 s",
-     SetSeconds},
-    {"--seconds", kPlay, "S", "stop after S seconds of play, 0 to 1000000000 (default: until stopped)", SetSeconds},
-    {"--seconds", kShot, "S", "seconds of play before the frame is drawn, 0 to 1000000000 (default 2)", SetSeconds},
-    {"--seed", kRuns | kShot | kWeb, "N", "seed of the game's random source (default 1, or the script's)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19)
-             return "--seed needs a whole number >= 0";
-         o.seed = std::stoull(v);
-         o.seedGiven = true;
-         return {};
-     }},
+     nullptr, nullptr, nullptr, SetSeconds},
+    {"--seconds", kPlay, "S", "stop after S seconds of play, 0 to 1000000000 (default: until stopped)", nullptr,
+     nullptr, nullptr, SetSeconds},
+    {"--seconds", kShot, "S", "seconds of play before the frame is drawn, 0 to 1000000000 (default 2)", nullptr,
+     nullptr, nullptr, SetSeconds},
+    {"--seed", kRuns | kShot | kWeb, "N", "seed of the game's random source (default 1, or the script's)", nullptr,
+     nullptr, nullptr, SetSeed},
     {"--input", kRuns | kShot, "SCRIPT",
      "drive the game from an input script (stick, taps, keys; see README);\n"
      "--seed and --level on the command line override the script's",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--input needs a script file";
-         o.inputPath = v;
-         return {};
-     }},
+     nullptr, &RunOptions::inputPath, "a script file"},
     {"--verify", kRuns, nullptr,
      "check the run against the hashes recorded in the input script; exit 3 at\n"
      "the first simulated second that differs",
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.verify = true;
-         return {};
-     }},
+     &RunOptions::verify},
     {"--autoplay", kRuns | kWeb, nullptr,
      "the autoplay bot drives the truck (catches, unloads, collects coins, flees\n"
      "aggressive dinosaurs); not with --input",
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.autoplay = true;
-         return {};
-     }},
+     &RunOptions::autoplay},
     {"--record", kRuns, "FILE",
      "write the run's input (the bot's or the player's stick and taps) with its\n"
      "seed, level, length, the saved progress it started from and per-second\n"
      "hashes, to replay with --input FILE --verify",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--record needs a file";
-         o.recordPath = v;
-         return {};
-     }},
-    {"--save", kSim | kShot, "DIR",
-     "keep saved progress, settings and events.jsonl in DIR (default: in memory,\n"
-     "so a headless run never touches a player's save; a script's recorded\n"
-     "progress is loaded only into the in-memory store)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--save needs a directory";
-         o.saveDir = v;
-         return {};
-     }},
+     nullptr, &RunOptions::recordPath, "a file"},
+    {"--save", kSim | kShot, "DIR", kSaveHelpRuns, nullptr, &RunOptions::saveDir, "a directory"},
     {"--save", kPlay, "DIR",
      "keep saved progress, settings and events.jsonl in DIR (default: the\n"
      "player's save directory, see README; a replay's recorded progress stays in memory)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--save needs a directory";
-         o.saveDir = v;
-         return {};
-     }},
-    {"--dump", kRuns, "FILE", "write the state at the end as JSON",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--dump needs a file";
-         o.dumpPath = v;
-         return {};
-     }},
+     nullptr, &RunOptions::saveDir, "a directory"},
+    {"--dump", kRuns, "FILE", "write the state at the end as JSON", nullptr, &RunOptions::dumpPath, "a file"},
+    {"--trace", kSim, "FILE",
+     "write one JSON line per simulated second: cash, career level, pens, pads,\n"
+     "helicopter descents, cash earned and spent so far (what ./paddock balance reads)",
+     nullptr, &RunOptions::tracePath, "a file"},
     {"--state", kRuns, "FILE",
-     "write the state at the end one hashed piece a line (object, component, field and its hash), to compare runs",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--state needs a file";
-         o.statePath = v;
-         return {};
-     }},
-    {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second",
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.hash = true;
-         return {};
-     }},
-    {"--out", kShot, "FILE.png", "the picture to write (needed)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--out needs a PNG file";
-         o.outPath = v;
-         return {};
-     }},
-    {"--size", kShot, "WxH", "the picture's size in pixels, 16 to 8192 each (default 450x800)",
-     [](RunOptions& o, const std::string& v) -> std::string {
-         int w = 0, h = 0;
-         char extra = 0;
-         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192)
-             return "--size needs WxH in pixels, such as 450x800";
-         o.width = w, o.height = h;
-         return {};
-     }},
-    {"--verbose", kRuns | kShot, nullptr, "log info lines too (errors only by default)",
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.verbose = true;
-         return {};
-     }},
-    // One line a second of what the bot sees and does.
-    {"--bot-trace", kRuns, nullptr, nullptr,
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.botTrace = true;
-         return {};
-     }},
-    // Crash tests read these lines.
-    {"--report-writes", kRuns, nullptr, nullptr,
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.reportWrites = true;
-         return {};
-     }},
-    // The soak.
-    {"--check-invariants", kRuns, nullptr, nullptr,
-     [](RunOptions& o, const std::string&) -> std::string {
-         o.checkInvariants = true;
-         return {};
-     }},
+     "write the state at the end one hashed piece a line (object, component, field and its hash),\n"
+     "to find the first difference between two runs",
+     nullptr, &RunOptions::statePath, "a file"},
+    {"--hash", kRuns, nullptr, "print {\"t\": second, \"hash\": ...} after every simulated second", &RunOptions::hash},
+    {"--out", kShot, "FILE.png", "the picture to write (needed)", nullptr, &RunOptions::outPath, "a PNG file"},
+    {"--size", kShot, "WxH", "the picture's size in pixels, 16 to 8192 each (default 450x800)", nullptr, nullptr,
+     nullptr, SetSize},
+    {"--verbose", kRuns | kShot, nullptr, "log info lines too (errors only by default)", &RunOptions::verbose},
+    // Hidden: one line a second of what the bot sees and does; the crash
+    // tests' lines around every store write; the soak.
+    {"--bot-trace", kRuns, nullptr, nullptr, &RunOptions::botTrace},
+    {"--report-writes", kRuns, nullptr, nullptr, &RunOptions::reportWrites},
+    {"--check-invariants", kRuns, nullptr, nullptr, &RunOptions::checkInvariants},
 };
+
+// One option's value into `out`; an error line, or empty.
+std::string Apply(const Option& o, const std::string& value, RunOptions& out) {
+    if (o.flag) {
+        out.*o.flag = true;
+        return {};
+    }
+    if (o.text) {
+        if (value.empty()) return std::string(o.name) + " needs " + o.needs;
+        out.*o.text = value;
+        return {};
+    }
+    return o.set(out, value);
+}
 
 const char* Synopsis(Command c) {
     switch (c) {
         case Command::Sim:
             return "usage: paddock-game sim [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
                    "                        [--autoplay] [--record FILE] [--save DIR] [--dump FILE] [--hash]\n"
-                   "                        [--state FILE] [--verbose]\n"
+                   "                        [--trace FILE] [--state FILE] [--verbose]\n"
                    "  runs the game headless as fast as the CPU allows.\n";
         case Command::Play:
             return "usage: paddock-game play [--level FILE] [--seconds S] [--seed N] [--input SCRIPT [--verify]]\n"
@@ -285,12 +255,12 @@ int ParseRunOptions(const std::vector<std::string>& args, Command c, RunOptions&
         if (o->arg) {
             if (i + 1 >= args.size()) {
                 // The option's own message says what it needs.
-                std::string why = o->set(out, std::string());
-                return Problem(why.empty() ? a + " needs a value" : why);
+                RunOptions ignored;
+                return Problem(Apply(*o, std::string(), ignored));
             }
             value = args[++i];
         }
-        if (std::string why = o->set(out, value); !why.empty()) return Problem(why);
+        if (std::string why = Apply(*o, value, out); !why.empty()) return Problem(why);
     }
     if (c == Command::Shot && out.outPath.empty()) return Problem("shot needs --out FILE.png");
     if (out.autoplay && !out.inputPath.empty()) return Problem("--autoplay drives the game itself; leave out --input");

@@ -17,6 +17,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
 
@@ -61,6 +62,7 @@ struct Walk {
         ZombieAIController* ai = nullptr;
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
+        BuildingHolder* pad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -68,6 +70,7 @@ struct Walk {
             } else if (!station && (station = dynamic_cast<ObjectStackController*>(c))) {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
+            } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -77,6 +80,7 @@ struct Walk {
         if (canvas && (!o->parent() || !o->parent()->GetComponent<Canvas>()))
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
+        if (pad) Pad(*pad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -120,7 +124,20 @@ struct Walk {
         }
     }
 
+    // A pad still selling, where its zone is.
+    void Pad(const BuildingHolder& pad) {
+        const PopupDetailShower* zone = pad.detailPopup.get();
+        if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.pen = pad.buildingType == BuildingType::RawMaterial;
+        s.pads.push_back(p);
+    }
+
     void Pen(GameObject* o, const ObjectStackController& station) {
+        // A locked pen takes nothing: its drop zone is off.
+        if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
         const RequiredItems& pile = station.ObjectToModify;
         bot::PenView p;
         int slots = 0;

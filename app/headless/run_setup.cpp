@@ -173,6 +173,38 @@ Session::~Session() {
     if (appSet_) SetApp(nullptr);
 }
 
+// What drives comes first, so every front end sees the same frame (a
+// recording made in one replays in another); then the services, the store's
+// hash and the screen.
+void Session::AddInput(const RunFront& front) {
+    Runtime& rt = *rt_;
+    const RunOptions& o = options_;
+    player_ = std::make_unique<ScriptPlayer>(script_);
+    if (o.autoplay) {
+        Autopilot::Watch trace;
+        if (o.botTrace) trace = BotTrace(rt, autopilot_);
+        // The bot's stick goes in where a script's would, and into the recording.
+        autopilot_.Attach(rt, recording_ ? &recorder_ : nullptr, std::move(trace));
+    } else {
+        rt.AddFrameHook([this] { player_->Apply(*rt_); });
+    }
+    rt.AddFrameHook([this] { storage_.services.Pump(); });
+    HashStore(rt, *storage_.store);
+    if (front.window) {
+        Camera::SetScreenSize(front.screenWidth, front.screenHeight);
+        Input::Get().SetScreen({float(front.screenWidth), float(front.screenHeight)});
+        if (recording_) {
+            // The HUD is laid out for the window, so the replay needs its size.
+            recorder_.Screen(0.0, {float(front.screenWidth), float(front.screenHeight)}, 1.f);
+            RecordScreen(rt, recorder_);
+            // After the input's own hook, so a recording sees this frame's pointer events.
+            if (!o.autoplay && o.inputPath.empty()) RecordPlayerInput(rt, recorder_);
+        }
+    } else {
+        ApplyOpeningScreen(script_);  // a window's recording: its HUD was laid out for that size
+    }
+}
+
 int Session::Open(const RunOptions& o, const RunFront& front, std::string* error) {
     options_ = o;
     log::SetLevel(o.verbose ? LogLevel::Info : LogLevel::Error);
@@ -211,32 +243,7 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
     recording_ = !o.recordPath.empty();
     recorder_.Begin(seed_, *storage_.store);
     if (!o.autoplay) recorder_.SetEntries(script_.entries);  // a replay re-recorded keeps its input
-    // What drives comes first, so every front end sees the same frame (a
-    // recording made in one replays in another).
-    player_ = std::make_unique<ScriptPlayer>(script_);
-    if (o.autoplay) {
-        Autopilot::Watch trace;
-        if (o.botTrace) trace = BotTrace(rt, autopilot_);
-        // The bot's stick goes in where a script's would, and into the recording.
-        autopilot_.Attach(rt, recording_ ? &recorder_ : nullptr, std::move(trace));
-    } else {
-        rt.AddFrameHook([this] { player_->Apply(*rt_); });
-    }
-    rt.AddFrameHook([this] { storage_.services.Pump(); });
-    HashStore(rt, *storage_.store);
-    if (front.window) {
-        Camera::SetScreenSize(front.screenWidth, front.screenHeight);
-        Input::Get().SetScreen({float(front.screenWidth), float(front.screenHeight)});
-        if (recording_) {
-            // The HUD is laid out for the window, so the replay needs its size.
-            recorder_.Screen(0.0, {float(front.screenWidth), float(front.screenHeight)}, 1.f);
-            RecordScreen(rt, recorder_);
-            // After the input's own hook, so a recording sees this frame's pointer events.
-            if (!o.autoplay && o.inputPath.empty()) RecordPlayerInput(rt, recorder_);
-        }
-    } else {
-        ApplyOpeningScreen(script_);  // a window's recording: its HUD was laid out for that size
-    }
+    AddInput(front);
     if (front.beforeLoad) front.beforeLoad(rt);
     std::string err;
     bool ok = level.empty() ? rt.LoadSceneNow(0, &err)

@@ -31,6 +31,7 @@ inline constexpr double kMaxRunSeconds = 1e9;
 struct RunOptions {
     std::string level, inputPath, saveDir, dumpPath, statePath, recordPath;
     std::string outPath;      // shot: the PNG
+    std::string tracePath;    // sim: the balance trace
     double seconds = 0;       // when secondsGiven; else the command's default (see RunFrames)
     bool secondsGiven = false;
     uint64_t seed = 1;
@@ -146,6 +147,8 @@ public:
     bool FlushStore(std::string* error);
 
 private:
+    void AddInput(const RunFront& front);
+
     RunOptions options_;
     RunStorage storage_;
     AppServices app_;

@@ -7,6 +7,7 @@
 #include "app/headless/dump.h"
 #include "app/headless/invariants.h"
 #include "app/headless/stop_signals.h"
+#include "app/headless/trace.h"
 #include "platform/game_time.h"
 #include "platform/runtime.h"
 
@@ -25,6 +26,13 @@ class Loop {
 public:
     Loop(Session& session, bool play) : session_(session), play_(play) {}
 
+    // false with a message when --trace names a file that does not open.
+    bool OpenTrace(std::string* error) {
+        const std::string& path = session_.options().tracePath;
+        return path.empty() || trace_.Open(path, error);
+    }
+    bool CloseTrace(std::string* error) { return trace_.Close(error); }
+
     // The frames run so far; the exit status the loop stopped with, if not 0.
     int Run(int64_t frames) {
         Runtime& rt = session_.runtime();
@@ -42,6 +50,7 @@ public:
                 }
             }
             if (int rc = session_.AfterFrame(f); rc != 0) return rc;
+            if (trace_.open() && f % 60 == 0) trace_.Write(rt, session_.store(), f / 60);
             if (play_) {
                 // The front end, not the game, keeps pace with real time.
                 std::this_thread::sleep_until(wallStart + std::chrono::microseconds(f * 1000000 / 60));
@@ -80,6 +89,7 @@ private:
     bool play_;
     int64_t ran_ = 0;
     Invariants invariants_;
+    TraceWriter trace_;
 };
 
 }  // namespace
@@ -92,6 +102,7 @@ int RunHeadless(const RunOptions& options, bool play) {
     std::string err;
     if (int rc = session.Open(options, front, &err); rc != 0) return Fail(rc, err);
     Loop loop(session, play);
+    if (!loop.OpenTrace(&err)) return Fail(1, err);
     if (play) loop.Introduce();
     int rc;
     {
@@ -104,6 +115,7 @@ int RunHeadless(const RunOptions& options, bool play) {
     Runtime& rt = session.runtime();
     if (!rt.lastLoadError().empty()) return Fail(2, rt.lastLoadError());
     if (!session.SaveDump(loop.ran(), &err)) return Fail(1, err);
+    if (!loop.CloseTrace(&err)) return Fail(1, err);
     if (!session.FlushStore(&err)) return Fail(1, err);
     return 0;
 }

@@ -304,7 +304,48 @@ TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
         held += p["count"].get<int>();
     }
     EXPECT_LT(held, placed);
-    EXPECT_GT(d["cash"].get<int>(), 5 * 36);
+    // Earnings: the cash left plus what the pads took (the pens it bought and
+    // any payment under way).
+    int spent = 0;
+    for (const auto& e : d["events"]) {
+        const std::string name = e.get<std::string>();
+        if (name.rfind("BuildingUnlocked:", 0) != 0) continue;
+        std::ifstream asset(std::string(PADDOCK_SOURCE_DIR) + "/content/assets/" + name.substr(17) + ".json");
+        spent += nlohmann::json::parse(asset, nullptr, false).value("baseUpgradePrice", 0);
+    }
+    for (const auto& p : d["pads"]) spent += p["paid"].get<int>();
+    EXPECT_GT(d["cash"].get<int>() + spent, 5 * 36);
+}
+
+// Closing the game and starting it again: every pen bought comes back in
+// play, the cash is what was left, a half payment is still on its pad, and
+// no unlock is announced again.
+TEST(ParkSim, PurchasesSurviveARestart) {
+    ResetSocialForTests();
+    const auto dir = std::filesystem::temp_directory_path() / "paddock-pads-restart";
+    std::filesystem::remove_all(dir);
+    const std::string first = (dir / "first.json").string(), second = (dir / "second.json").string();
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", dir.string(), "--dump", first}, false), 0);
+    ResetSocialForTests();
+    ASSERT_EQ(app::RunSim({"--level", kPark, "--seconds", "1", "--save", dir.string(), "--dump", second}, false), 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return nlohmann::json::parse(in, nullptr, false);
+    };
+    const nlohmann::json a = read(first), b = read(second);
+    ASSERT_FALSE(a.is_discarded() || b.is_discarded());
+    int bought = 0;
+    ASSERT_EQ(a["pads"].size(), b["pads"].size());
+    for (size_t i = 0; i < a["pads"].size(); ++i) {
+        EXPECT_EQ(b["pads"][i]["level"], a["pads"][i]["level"]) << a["pads"][i]["name"];
+        EXPECT_EQ(b["pads"][i]["paid"], a["pads"][i]["paid"]) << a["pads"][i]["name"];
+        bought += a["pads"][i]["level"].get<int>() >= 0;
+    }
+    EXPECT_GE(bought, 2);  // the bot buys pens within its first minutes
+    EXPECT_EQ(b["cash"], a["cash"]);
+    for (const auto& e : b["events"]) EXPECT_NE(e.get<std::string>().rfind("BuildingUnlocked:", 0), 0u) << e;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

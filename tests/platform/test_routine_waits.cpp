@@ -112,6 +112,25 @@ TEST_F(RoutineWaitTest, CompletingATweenByKillResumesAtOnceAndAFinishedOneDoesNo
     EXPECT_EQ(p->said, (std::vector<std::string>{"begin", Frame(now)}));
 }
 
+TEST_F(RoutineWaitTest, RoutinesWaitingForOneTweenResumeInTheOrderTheyBeganToWait) {
+    WaitProbe* other = rt->CreateObject("other")->AddComponent<WaitProbe>();
+    rt->Frame();
+    Tween t = DoFloat(other, &other->value, 1.f, 1.f);
+    std::vector<std::string> order;
+    auto waiter = [&order](std::string name, Tween tw) -> Routine {
+        co_await tw;
+        order.push_back(name);
+    };
+    // A routine stopped while it waited leaves its slot to a later one, which
+    // still comes after every routine that began to wait before it.
+    RoutineHandle stopped = p->StartCoroutine(p->AwaitTween(DoFloat(p, &p->value, 1.f, 5.f), nullptr));
+    other->StartCoroutine(waiter("first", t));
+    stopped.Stop();
+    p->StartCoroutine(waiter("second", t));
+    t.Kill(true);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(RoutineWaitTest, TweensInASequenceResumeAsEachCompletes) {
     GameObject* o = rt->CreateObject("o");
     Tween first = DoMove(o, {1, 0, 0}, 0.1f);
