@@ -26,10 +26,8 @@ BuildDesc Level() {
     pd::Random r(2024);
     for (int i = 0; i < 300; ++i) {
         glm::vec3 c(r.Range(-48.f, 48.f), 0.f, r.Range(-48.f, 48.f));
-        if (i % 2)
-            d.boxes.push_back({c, {r.Range(0.5f, 5.f), r.Range(0.5f, 5.f)}, r.Range(0.f, 3.14159f)});
-        else
-            d.circles.push_back({c, r.Range(0.3f, 2.f)});
+        if (i % 2) d.boxes.push_back({c, {r.Range(0.5f, 5.f), r.Range(0.5f, 5.f)}, r.Range(0.f, 3.14159f)});
+        else d.circles.push_back({c, r.Range(0.3f, 2.f)});
     }
     return d;
 }

@@ -250,8 +250,7 @@ struct Crowds {
             d.isTrigger = true;
             d.layer = layer;
             float phase = rng.Range(0.f, 6.283f), speed = rng.Range(0.3f, 1.5f);
-            Mover m{{}, centre, radius, std::cos(phase), std::sin(phase), std::cos(speed * kDt),
-                    std::sin(speed * kDt)};
+            Mover m{{}, centre, radius, std::cos(phase), std::sin(phase), std::cos(speed * kDt), std::sin(speed * kDt)};
             d.pose.position = centre + radius * glm::vec3(m.c, 0.f, m.s);
             m.id = world.CreateCollider(d);
             movers.push_back(m);

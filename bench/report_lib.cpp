@@ -83,8 +83,8 @@ bool ParseTable(const Json& j, Table& out, std::string* err) {
     out = {};
     if (!j.is_object() || !j.contains("sections") || !j["sections"].is_array())
         return Fail(err, "the table needs a \"sections\" list");
-    static const std::set<std::string> kKeys = {"label", "goal",     "benchmark", "value", "unit",
-                                                "decimals", "max", "optional",  "filter"};
+    static const std::set<std::string> kKeys = {"label",    "goal", "benchmark", "value", "unit",
+                                                "decimals", "max",  "optional",  "filter"};
     for (const Json& js : j["sections"]) {
         Section s;
         if (!js.is_object() || !js.contains("title") || !js["title"].is_string() || !js.contains("rows") ||
@@ -116,8 +116,8 @@ bool ParseTable(const Json& j, Table& out, std::string* err) {
                 return Fail(err, where + ": a time needs \"unit\" ns, us, ms or s");
             if (r.decimals < 0 || r.decimals > 6) return Fail(err, where + ": \"decimals\" is 0 to 6");
             if (r.goal.empty())
-                r.goal = r.max ? "≤ " + Number(*r.max, r.decimals) + (r.unit.empty() ? "" : " " + Printed(r.unit))
-                               : kNoGoal;
+                r.goal =
+                    r.max ? "≤ " + Number(*r.max, r.decimals) + (r.unit.empty() ? "" : " " + Printed(r.unit)) : kNoGoal;
             s.rows.push_back(std::move(r));
         }
         out.sections.push_back(std::move(s));
@@ -162,8 +162,8 @@ std::string FilterFor(const std::string& name, const std::vector<std::string>& k
     return name;
 }
 
-bool Evaluate(const Table& table, const Json& output, const std::vector<std::string>& known,
-              std::vector<Figure>& out, std::vector<std::string>& warnings, std::string* err) {
+bool Evaluate(const Table& table, const Json& output, const std::vector<std::string>& known, std::vector<Figure>& out,
+              std::vector<std::string>& warnings, std::string* err) {
     out.clear();
     if (!output.is_object() || !output.contains("benchmarks") || !output["benchmarks"].is_array())
         return Fail(err, "the benchmark output has no \"benchmarks\" list");
@@ -186,7 +186,8 @@ bool Evaluate(const Table& table, const Json& output, const std::vector<std::str
                     return Fail(err, RowName(s, r) + ": paddock-bench has no benchmark \"" + r.benchmark + "\"");
                 f.reason = "not in paddock-bench yet";
                 if (warned.insert(r.benchmark).second)
-                    warnings.push_back("\"" + r.benchmark + "\" is not in paddock-bench; its optional rows say not run");
+                    warnings.push_back("\"" + r.benchmark +
+                                       "\" is not in paddock-bench; its optional rows say not run");
             } else if (found == runs.end()) {
                 f.reason = "not in this run";
             } else {
@@ -329,8 +330,7 @@ std::optional<std::string> ReplaceBetweenMarkers(const std::string& doc, const s
         Fail(err, "no line " + end + " after " + begin);
         return std::nullopt;
     }
-    if (doc.find(begin, b + 1) != std::string::npos || doc.find(end, e + 1) != std::string::npos ||
-        doc.find(end) < b) {
+    if (doc.find(begin, b + 1) != std::string::npos || doc.find(end, e + 1) != std::string::npos || doc.find(end) < b) {
         Fail(err, "the bench table markers appear more than once");
         return std::nullopt;
     }

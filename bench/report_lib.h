@@ -49,8 +49,8 @@ struct Figure {
     const Row* row = nullptr;
     std::string section;
     bool ran = false;
-    double value = 0;         // rounded as printed: the median over the repetitions
-    double low = 0, high = 0; // the spread: least and greatest repetition, rounded alike
+    double value = 0;          // rounded as printed: the median over the repetitions
+    double low = 0, high = 0;  // the spread: least and greatest repetition, rounded alike
     int repetitions = 0;
     std::string reason;       // why it did not run
     std::optional<bool> met;  // none: no goal check, or not run
@@ -61,8 +61,8 @@ struct Figure {
 // printed: a row naming none of those is a typo (an error) unless optional.
 // A known benchmark absent from the output, or one that skipped with an
 // error, is "not run". Warnings (optional rows missing) are appended.
-bool Evaluate(const Table& table, const Json& output, const std::vector<std::string>& known,
-              std::vector<Figure>& out, std::vector<std::string>& warnings, std::string* err);
+bool Evaluate(const Table& table, const Json& output, const std::vector<std::string>& known, std::vector<Figure>& out,
+              std::vector<std::string>& warnings, std::string* err);
 
 // A --benchmark_filter that picks this benchmark alone out of `known`.
 std::string FilterFor(const std::string& name, const std::vector<std::string>& known);

@@ -168,9 +168,7 @@ private:
 class Buy final : public Goal {
 public:
     const char* name() const override { return "buy"; }
-    float Want(const Snapshot& s, const Memory&) const override {
-        return s.truck.present && Target(s) ? 72 : 0;
-    }
+    float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 72 : 0; }
     Command Act(const Snapshot& s, Memory& m) override {
         Command c;
         const PadView* pad = Target(s);
@@ -340,8 +338,7 @@ private:
             }
             float dist = Flat(d.position, s.truck.position);
             // Keep the one being caught unless another is clearly nearer.
-            if (m.catchTargetId ? d.id == m.catchTargetId
-                                : m.catchTarget && Flat(*m.catchTarget, d.position) < 1.5f)
+            if (m.catchTargetId ? d.id == m.catchTargetId : m.catchTarget && Flat(*m.catchTarget, d.position) < 1.5f)
                 dist -= 2.f;
             if (dist < bestD) {
                 bestD = dist;

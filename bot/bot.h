@@ -61,17 +61,17 @@ struct Snapshot {
     std::vector<DinoView> dinos;
     std::vector<PenView> pens;
     std::vector<PadView> pads;
-    std::vector<glm::vec3> coins;             // coins lying out, free to pick up
-    std::vector<glm::vec3> unloadZones;       // where to stand to sell any cargo for coins
-    std::map<std::string, std::string> hud;   // HUD texts by name ("cash": the balance label)
+    std::vector<glm::vec3> coins;            // coins lying out, free to pick up
+    std::vector<glm::vec3> unloadZones;      // where to stand to sell any cargo for coins
+    std::map<std::string, std::string> hud;  // HUD texts by name ("cash": the balance label)
     // The way a player reads the layout: the next corner on a walkable way
     // from one point to another (through fence gaps). None: drive straight.
     std::function<glm::vec3(glm::vec3 from, glm::vec3 to)> route;
 };
 
 struct Command {
-    glm::vec2 stick{0.f};           // joystick: x right (+X), y up (+Z); inside the unit disc
-    std::vector<glm::vec2> taps;    // normalised screen points, origin top-left
+    glm::vec2 stick{0.f};         // joystick: x right (+X), y up (+Z); inside the unit disc
+    std::vector<glm::vec2> taps;  // normalised screen points, origin top-left
 };
 
 // The digits of a label ("1,250" -> 1250); none when it has no digit.
@@ -79,9 +79,9 @@ std::optional<long long> LabelNumber(const std::string& text);
 
 // What the bot keeps between frames; goals share it.
 struct Memory {
-    double lastProgress = 0;          // game time the truck last moved well
+    double lastProgress = 0;  // game time the truck last moved well
     glm::vec3 lastPosition{0.f};
-    double detourUntil = -1;          // driving sideways around something until then
+    double detourUntil = -1;  // driving sideways around something until then
     float detourSign = 1.f;
     std::string lastGoal;
     double goalSince = 0;
@@ -96,10 +96,10 @@ struct Memory {
     // again (until backOffUntil).
     double insideSince = -1;
     double backOffUntil = -1;
-    int backOffs = 0;                       // for the current target, since the last catch
-    std::map<uint64_t, double> dinoIgnored; // dinosaur id -> until when it is left alone
+    int backOffs = 0;                        // for the current target, since the last catch
+    std::map<uint64_t, double> dinoIgnored;  // dinosaur id -> until when it is left alone
     int lastLoad = 0;
-    double loadChangedAt = 0;               // when the load last changed
+    double loadChangedAt = 0;  // when the load last changed
     double atPenSince = -1;
     unsigned step = 0;
 };

@@ -15,8 +15,8 @@ namespace pd {
 
 namespace {
 constexpr float kArriveDistance = 1.5f;
-constexpr float kRewardApproach = 0.3f;     // share of the remaining way per frame
-constexpr float kPadStartDepth = 20.f;      // in front of the camera
+constexpr float kRewardApproach = 0.3f;  // share of the remaining way per frame
+constexpr float kPadStartDepth = 20.f;   // in front of the camera
 }  // namespace
 
 void CoinAnim::Start() { GBCol = GetComponent<BoxCollider>(); }

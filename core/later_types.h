@@ -5,12 +5,12 @@
 
 namespace pd {
 
-PD_FORWARD(AIController)     // customers/
-PD_FORWARD(ArrowBar)         // tutorial/
-PD_FORWARD(ClothHanger)      // customers/
-PD_FORWARD(CoinAnim)         // coins/
+PD_FORWARD(AIController)           // customers/
+PD_FORWARD(ArrowBar)               // tutorial/
+PD_FORWARD(ClothHanger)            // customers/
+PD_FORWARD(CoinAnim)               // coins/
 PD_FORWARD(ObjectStackController)  // stations/
-PD_FORWARD(PlayerController) // player/
-PD_FORWARD(StaffController)  // staff/
+PD_FORWARD(PlayerController)       // player/
+PD_FORWARD(StaffController)        // staff/
 
 }  // namespace pd

@@ -18,9 +18,7 @@ void LevelManager::Start() {
 
 void LevelManager::SaveInt(const std::string& key, int value) { App().store->SetInt(key, value); }
 void LevelManager::SaveFloat(const std::string& key, float value) { App().store->SetFloat(key, value); }
-void LevelManager::SaveString(const std::string& key, const std::string& value) {
-    App().store->SetString(key, value);
-}
+void LevelManager::SaveString(const std::string& key, const std::string& value) { App().store->SetString(key, value); }
 int LevelManager::GetInt(const std::string& key) const { return App().store->GetInt(key, -1); }
 int LevelManager::GetIntRaw(const std::string& key) const { return App().store->GetInt(key, 0); }
 float LevelManager::GetFloat(const std::string& key) const { return App().store->GetFloat(key, -1.f); }

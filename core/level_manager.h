@@ -13,10 +13,10 @@ class LevelManager : public Behaviour {
 public:
     static Ref<LevelManager> instance;  // the first one created while none is live
 
-    Ref<GameObject> confettiParticle;   // template spawned by ShowConfetiParticle
+    Ref<GameObject> confettiParticle;  // template spawned by ShowConfetiParticle
     bool canLoadLevelOnStart = false;
     int maxShirtsToOrder = 1;
-    int hangerDropCount = 0;            // pen drops since the helicopter last came
+    int hangerDropCount = 0;  // pen drops since the helicopter last came
     const std::string upgradeLevelPref = "CurrentUpgradeLevel";
     const std::string currentItemCountPref = "CurrentItemCount";
     const std::string tutorial1 = "tutorial1";
@@ -30,9 +30,9 @@ public:
     void SaveInt(const std::string& key, int value);
     void SaveFloat(const std::string& key, float value);
     void SaveString(const std::string& key, const std::string& value);
-    int GetInt(const std::string& key) const;        // -1 when never saved
-    int GetIntRaw(const std::string& key) const;     // 0 when never saved
-    float GetFloat(const std::string& key) const;    // -1 when never saved
+    int GetInt(const std::string& key) const;      // -1 when never saved
+    int GetIntRaw(const std::string& key) const;   // 0 when never saved
+    float GetFloat(const std::string& key) const;  // -1 when never saved
     std::string GetString(const std::string& key) const;
     bool HasKey(const std::string& key) const;
 

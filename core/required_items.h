@@ -15,8 +15,8 @@
 namespace pd {
 
 struct RequiredItems {
-    Ref<Text> stackSize;       // label over the pile (its owner writes the total)
-    Ref<Text> stackSizeText;   // optional second label
+    Ref<Text> stackSize;      // label over the pile (its owner writes the total)
+    Ref<Text> stackSizeText;  // optional second label
     ItemTypes itemType = ItemTypes::None;
     int currentStackCount = -1;
     int maxStack = 0;

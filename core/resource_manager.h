@@ -26,17 +26,17 @@ class ResourceManager : public Behaviour {
 public:
     static Ref<ResourceManager> _instance;  // the first one created while none is live
 
-    int startingCash = 0;                // the balance (loaded at scene start)
-    Ref<Text> cashText;                  // shows the balance
-    Ref<Image> CareerUIImage;            // career bar, fill 0..1
-    Ref<Text> CareerLevelText;           // the career level number
+    int startingCash = 0;                         // the balance (loaded at scene start)
+    Ref<Text> cashText;                           // shows the balance
+    Ref<Image> CareerUIImage;                     // career bar, fill 0..1
+    Ref<Text> CareerLevelText;                    // the career level number
     std::vector<ForwardRef<CoinAnim>> coinStack;  // the coin pool, built at scene start
-    Ref<GameObject> coinPrefab;          // template of a pool coin
-    int initialPool = 0;                 // coins in the pool
-    std::string NumberFormat = "N0";     // balance label format
-    Event<> OnResourceAdded;             // after every gain
-    Ref<GameObject> coinimage;           // coin icon of the cash display (pad coins start there)
-    Ref<GameObject> infoPanel;           // first child holds a Text
+    Ref<GameObject> coinPrefab;                   // template of a pool coin
+    int initialPool = 0;                          // coins in the pool
+    std::string NumberFormat = "N0";              // balance label format
+    Event<> OnResourceAdded;                      // after every gain
+    Ref<GameObject> coinimage;                    // coin icon of the cash display (pad coins start there)
+    Ref<GameObject> infoPanel;                    // first child holds a Text
     const std::string CurrentCareerPP = "CurrentCareerPP";
     const std::string CurrentCoinCollected = "CurrentCoinCollected";
     const std::string CareerLevelCashPP = "CareerLevelCash";

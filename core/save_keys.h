@@ -8,19 +8,19 @@
 
 namespace pd::keys {
 
-inline constexpr const char* kCash = "CurrentCoinCollected";       // balance; -1 until first start
-inline constexpr const char* kCareerLevel = "CurrentCareerPP";     // 0..4
-inline constexpr const char* kCareerLevelCash = "CareerLevelCash"; // earned toward the next level
-inline constexpr const char* kTutorial1 = "tutorial1";             // cash tours: 1, 2, 3, 4 once run
+inline constexpr const char* kCash = "CurrentCoinCollected";        // balance; -1 until first start
+inline constexpr const char* kCareerLevel = "CurrentCareerPP";      // 0..4
+inline constexpr const char* kCareerLevelCash = "CareerLevelCash";  // earned toward the next level
+inline constexpr const char* kTutorial1 = "tutorial1";              // cash tours: 1, 2, 3, 4 once run
 inline constexpr const char* kTutorial2 = "tutorial2";
 inline constexpr const char* kTutorial3 = "tutorial3";
 inline constexpr const char* kTutorial4 = "tutorial4";
-inline constexpr const char* kIntroTutorial1 = "intialtut1";       // opening tour steps
+inline constexpr const char* kIntroTutorial1 = "intialtut1";  // opening tour steps
 inline constexpr const char* kIntroTutorial2 = "intialtut2";
 inline constexpr const char* kIntroTutorial3 = "intialtut3";
-inline constexpr const char* kReducePickRate = "ReducePickRate";   // catching-speed upgrade bought
-inline constexpr const char* kReceptionShown = "ReceptionShown";   // presence only
-inline constexpr const char* kTutorialDone = "tutorialDone";       // presence only
+inline constexpr const char* kReducePickRate = "ReducePickRate";  // catching-speed upgrade bought
+inline constexpr const char* kReceptionShown = "ReceptionShown";  // presence only
+inline constexpr const char* kTutorialDone = "tutorialDone";      // presence only
 inline constexpr const char* kSelectedCharacter = "selectedCharacter";
 inline constexpr const char* kLevelNo = "LevelNo";
 
@@ -38,9 +38,7 @@ inline std::string BuildingLevel(std::string_view buildingName) {
     return std::string(buildingName) + kCurrentUpgradeLevel;
 }
 // {buildingName}PricePaid: paid into the building's next step so far.
-inline std::string BuildingPricePaid(std::string_view buildingName) {
-    return std::string(buildingName) + kPricePaid;
-}
+inline std::string BuildingPricePaid(std::string_view buildingName) { return std::string(buildingName) + kPricePaid; }
 // {helperName}CurrentItemCount{BuildingType}: 1 once a staff member is unlocked.
 inline std::string StaffUnlocked(std::string_view helperName, BuildingType type) {
     return std::string(helperName) + kCurrentItemCount + std::string(EnumName(type));

@@ -30,7 +30,7 @@ public:
     void ChasePlayer();
     void AttackPlayer();
 
-    static constexpr float kGroundProbe = 2.f;   // how far below a walk point ground may be
+    static constexpr float kGroundProbe = 2.f;  // how far below a walk point ground may be
     static constexpr float kReachedWithin = 1.f;
 };
 

@@ -31,8 +31,8 @@ class ObjectToSpawn : public Behaviour {
 public:
     Ref<PlayerData> playerData;
     int TotalObjToSpawn = 0;
-    std::vector<Ref<GameObject>> ObjSpawned;   // ours; caught ones read as none until swept
-    std::vector<Ref<GameObject>> Patients;     // templates, stored inactive
+    std::vector<Ref<GameObject>> ObjSpawned;  // ours; caught ones read as none until swept
+    std::vector<Ref<GameObject>> Patients;    // templates, stored inactive
     Ref<ParticleSystem> SpawnParticle;
     Ref<GameObject> SpawnigPos;
     std::vector<EnemyWayPoint> PatientWayPoint;

@@ -12,8 +12,8 @@ public:
     static Ref<SpawnManager> instance;  // the first one created while none is live
 
     std::vector<Ref<GameObject>> Dinos;  // caught ones read as none until swept
-    float noToMinusItemPickRate = 0.f;    // the last reduction bought
-    Ref<GameObject> player;               // the truck, which enemies chase
+    float noToMinusItemPickRate = 0.f;   // the last reduction bought
+    Ref<GameObject> player;              // the truck, which enemies chase
 
     void Awake() override;
     // Every dinosaur alive catches faster by `by` seconds; later ones start

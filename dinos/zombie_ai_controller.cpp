@@ -186,7 +186,8 @@ void ZombieAIController::TeleportToPos(glm::vec3 pos) {
 
 void ZombieAIController::PlayerEnterTrigger() {
     Animator* a = anim.get();
-    if (a && (a->GetBool("Roar") || a->GetBool("Scratch") || a->GetBool("Hearing"))) StartCoroutine(AIWalkingRoutine(3));
+    if (a && (a->GetBool("Roar") || a->GetBool("Scratch") || a->GetBool("Hearing")))
+        StartCoroutine(AIWalkingRoutine(3));
 }
 
 PD_COMPONENT(ZombieAIController, Behaviour) {

@@ -22,8 +22,6 @@ inline std::string ObjectDroped(std::string_view station) { return "ObjectDroped
 inline std::string UpgradeSpeed(int increment) { return "Upgrade:Speed:" + std::to_string(increment); }
 inline std::string UpgradeStack(int increment) { return "Upgrade:Stack:" + std::to_string(increment); }
 inline std::string UpgradeRange(float increment) { return "Upgrade:Range:" + ShortestFloat(increment); }
-inline std::string UpgradeCatchingSpeed(float increment) {
-    return "Upgrade:CatchingSpeed:" + ShortestFloat(increment);
-}
+inline std::string UpgradeCatchingSpeed(float increment) { return "Upgrade:CatchingSpeed:" + ShortestFloat(increment); }
 
 }  // namespace pd::events

@@ -13,15 +13,14 @@
 
 namespace pd {
 
-
 class FadeScene : public Behaviour {
 public:
-    static Ref<FadeScene> instance;  // the first one created while none is live
-    Ref<Animator> anim;              // has the trigger "Fade_OUT"
-    int leveltoLoad = 0;             // kept, but a reload always restarts the active scene
+    static Ref<FadeScene> instance;       // the first one created while none is live
+    Ref<Animator> anim;                   // has the trigger "Fade_OUT"
+    int leveltoLoad = 0;                  // kept, but a reload always restarts the active scene
     ForwardRef<PlayerController> player;  // the level's truck
-    Ref<Image> fadeImage;            // the full-screen panel the fade darkens
-    float fadeTime = 0.5f;           // seconds of a panel tween
+    Ref<Image> fadeImage;                 // the full-screen panel the fade darkens
+    float fadeTime = 0.5f;                // seconds of a panel tween
 
     void Awake() override;
     // Starts the fade only; the reload waits for the animation's call at its end.

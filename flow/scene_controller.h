@@ -11,7 +11,7 @@ namespace pd {
 class SceneController : public Behaviour {
 public:
     static Ref<SceneController> instance;  // declared for the scene's sake; nothing sets or reads it
-    Ref<Image> fadeEffectImage;             // full-screen image whose alpha the fade tweens
+    Ref<Image> fadeEffectImage;            // full-screen image whose alpha the fade tweens
 
     void Awake() override;  // loads build index 1
     // For a UI button: loads any scene by build index the same way.

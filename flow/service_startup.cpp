@@ -36,9 +36,11 @@ void FacebookManager::InitFBManually() {
         return;
     }
     Ref<FacebookManager> self = this;  // the callback may come after a reload
-    social->Init([self] {
-        if (FacebookManager* m = self.get()) m->InitCallback();
-    }, [](bool) {});
+    social->Init(
+        [self] {
+            if (FacebookManager* m = self.get()) m->InitCallback();
+        },
+        [](bool) {});
     GAEventManager::Send(events::kFacebookInit);
 }
 

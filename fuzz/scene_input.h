@@ -23,7 +23,9 @@ inline void WriteFile(const std::filesystem::path& p, const void* data, size_t s
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
-inline void WriteFile(const std::filesystem::path& p, const std::string& text) { WriteFile(p, text.data(), text.size()); }
+inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    WriteFile(p, text.data(), text.size());
+}
 
 // Fills ROOT/content with a build list, two templates and two data assets
 // (small copies of the physics and navanim fixtures).

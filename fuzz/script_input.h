@@ -45,8 +45,7 @@ inline ScriptOutcome RunScriptInput(const std::string& root, const std::filesyst
         if (!std::isfinite(e.value.x) || !std::isfinite(e.value.y)) out.problem = "a value that is not finite";
         if (e.kind == app::ScriptEntry::Kind::Stick && std::hypot(e.value.x, e.value.y) > 1.0001f)
             out.problem = "a stick outside the unit disc";
-        if (e.kind == app::ScriptEntry::Kind::Tap &&
-            (e.value.x < 0 || e.value.x > 1 || e.value.y < 0 || e.value.y > 1))
+        if (e.kind == app::ScriptEntry::Kind::Tap && (e.value.x < 0 || e.value.x > 1 || e.value.y < 0 || e.value.y > 1))
             out.problem = "a tap off the screen";
         if (e.kind == app::ScriptEntry::Kind::Key && e.key.empty()) out.problem = "a key without a name";
     }
@@ -66,8 +65,7 @@ inline ScriptOutcome RunScriptInput(const std::string& root, const std::filesyst
         std::string err;
         if (!rt.LoadSceneNow(std::string("content/levels/test_drive.json"), &err))
             out.problem = "the test level does not load: " + err;
-        else
-            rt.Frames(kScriptFrames);
+        else rt.Frames(kScriptFrames);
     }
     SetApp(nullptr);
     return out;

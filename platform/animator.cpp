@@ -169,8 +169,7 @@ const std::vector<AnimatorController::CompiledLayer>& AnimatorController::Compil
                 } else if (!ModeFits(k.mode, parameters[c.param].type)) {
                     ok = false;
                     log::Error(tw + ": mode " + std::string(EnumName(k.mode)) + " does not suit the " +
-                               std::string(EnumName(parameters[c.param].type)) + " parameter \"" + k.parameter +
-                               "\"");
+                               std::string(EnumName(parameters[c.param].type)) + " parameter \"" + k.parameter + "\"");
                 }
                 out.conds.push_back(c);
             }
@@ -246,9 +245,9 @@ Animator::Param* Animator::Find(std::string_view name, AnimatorParameterType typ
     std::string key(name);
     if (std::find(live_.warned.begin(), live_.warned.end(), key) == live_.warned.end()) {
         live_.warned.push_back(key);
-        log::Error(std::string(what) + ": " + (i < 0 ? "no parameter \"" : "not a " +
-                   std::string(EnumName(type)) + " parameter: \"") + key + "\" in " + c->assetName() +
-                   (gameObject() ? " on '" + gameObject()->name() + "'" : std::string()));
+        log::Error(std::string(what) + ": " +
+                   (i < 0 ? "no parameter \"" : "not a " + std::string(EnumName(type)) + " parameter: \"") + key +
+                   "\" in " + c->assetName() + (gameObject() ? " on '" + gameObject()->name() + "'" : std::string()));
     }
     return nullptr;
 }
@@ -403,11 +402,23 @@ bool Animator::FireEvents(int layer, int state, float from, float to, bool inclu
                 if (!target) continue;
                 Value v;
                 switch (op->param) {
-                    case ParamKind::Bool: v.kind = Value::Kind::Bool; v.b = a.AsBool(); break;
+                    case ParamKind::Bool:
+                        v.kind = Value::Kind::Bool;
+                        v.b = a.AsBool();
+                        break;
                     case ParamKind::Int:
-                    case ParamKind::Enum: v.kind = Value::Kind::Int; v.i = static_cast<int>(std::lround(a.AsFloat())); break;
-                    case ParamKind::Float: v.kind = Value::Kind::Float; v.f = a.AsFloat(); break;
-                    case ParamKind::String: v.kind = Value::Kind::String; v.s = a.s; break;
+                    case ParamKind::Enum:
+                        v.kind = Value::Kind::Int;
+                        v.i = static_cast<int>(std::lround(a.AsFloat()));
+                        break;
+                    case ParamKind::Float:
+                        v.kind = Value::Kind::Float;
+                        v.f = a.AsFloat();
+                        break;
+                    case ParamKind::String:
+                        v.kind = Value::Kind::String;
+                        v.s = a.s;
+                        break;
                     default: break;
                 }
                 op->call(target, v);

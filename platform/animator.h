@@ -41,9 +41,9 @@ struct AnimatorParameter {
 };
 
 struct AnimationEventDesc {
-    float time = 0.f;       // seconds from the clip's start
-    std::string function;   // an operation on the object's behaviours
-    AnimatorValue arg;      // passed when the operation takes a value
+    float time = 0.f;      // seconds from the clip's start
+    std::string function;  // an operation on the object's behaviours
+    AnimatorValue arg;     // passed when the operation takes a value
     static void Describe(StructBuilder<AnimationEventDesc>& b);
 };
 
@@ -74,8 +74,8 @@ struct AnimatorTransition {
     std::string to;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.f;            // normalised: 1 is the clip's end
-    float duration = 0.f;            // read, not used: switches are immediate
+    float exitTime = 1.f;              // normalised: 1 is the clip's end
+    float duration = 0.f;              // read, not used: switches are immediate
     bool canTransitionToSelf = false;  // AnyState transitions only
     static void Describe(StructBuilder<AnimatorTransition>& b);
 };
@@ -171,8 +171,8 @@ private:
     };
     struct LayerState {
         int state = 0;
-        float time = 0.f;    // seconds in the state, not wrapped
-        bool fresh = true;   // time 0 not yet played: events at 0 still due
+        float time = 0.f;   // seconds in the state, not wrapped
+        bool fresh = true;  // time 0 not yet played: events at 0 still due
         float weight = 1.f;
     };
     // Per-copy playback state: a template copy starts fresh.

@@ -92,8 +92,8 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     glm::vec4 clip = projectionMatrix() * view;
     float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1e-12f;
     float nx = clip.x / w, ny = clip.y / w;
-    return {(nx * 0.5f + 0.5f) * static_cast<float>(g_width),
-            (0.5f - ny * 0.5f) * static_cast<float>(g_height), view.z};
+    return {(nx * 0.5f + 0.5f) * static_cast<float>(g_width), (0.5f - ny * 0.5f) * static_cast<float>(g_height),
+            view.z};
 }
 
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& s) const {

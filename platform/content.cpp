@@ -124,8 +124,7 @@ bool CheckCount(const TypeInfo* info, const std::string& field, const json& v, L
 }
 }  // namespace
 
-bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields, const char*,
-                      LoadContext& c) {
+bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields, const char*, LoadContext& c) {
     if (!j.is_object()) return ReadFailType(c, "an object of fields", j);
     std::string outer = c.field;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -148,7 +147,8 @@ bool ReadRef(LoadContext& c, const json& j, EntityId* out, const TypeInfo* compo
     }
     if (!j.is_object() || j.size() == 0) {
         if (wantAsset) return ReadFailType(c, "{\"asset\": name} or null", j);
-        return ReadFailType(c, wantObject ? "{\"ref\": path}, {\"template\": name} or null" : "{\"ref\": path} or null", j);
+        return ReadFailType(c, wantObject ? "{\"ref\": path}, {\"template\": name} or null" : "{\"ref\": path} or null",
+                            j);
     }
     if (wantAsset) {
         if (!j.contains("asset") || !j["asset"].is_string()) return ReadFailType(c, "{\"asset\": name}", j);
@@ -170,8 +170,7 @@ bool ReadRef(LoadContext& c, const json& j, EntityId* out, const TypeInfo* compo
         *out = t->entityId();
         return true;
     }
-    if (!j.contains("ref") || !j["ref"].is_string())
-        return ReadFailType(c, "{\"ref\": path}", j);
+    if (!j.contains("ref") || !j["ref"].is_string()) return ReadFailType(c, "{\"ref\": path}", j);
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!IsOneOf(it.key(), {"ref", "component"})) return c.Fail("unknown key \"" + it.key() + "\" in a reference");
     LoadContext::Deferred d;
@@ -320,7 +319,8 @@ bool Content::LoadBuild(std::string* error) {
         for (auto it = m.begin(); it != m.end(); ++it) {
             int a = b.LayerByName(it.key());
             if (a < 0 || !it.value().is_array()) {
-                c.Fail(a < 0 ? "unknown layer \"" + it.key() + "\"" : "expected a list of layer names for \"" + it.key() + "\"");
+                c.Fail(a < 0 ? "unknown layer \"" + it.key() + "\""
+                             : "expected a list of layer names for \"" + it.key() + "\"");
                 *error = c.error();
                 return false;
             }
@@ -529,8 +529,7 @@ GameObject* Content::BuildObject(const json& jIn, const std::string& path, LoadC
     // instance's alone when the template has no list of its own).
     const json* lists[2] = {nullptr, nullptr};
     if (placed && jIn.contains("children")) {
-        if (jIn["children"].is_array() && j.contains("children") && j["children"].is_array())
-            lists[0] = &j["children"];
+        if (jIn["children"].is_array() && j.contains("children") && j["children"].is_array()) lists[0] = &j["children"];
         lists[1] = &jIn["children"];
     } else if (j.contains("children")) {
         lists[0] = &j["children"];
@@ -638,7 +637,8 @@ GameObject* Content::Template(const std::string& name, std::string* error) {
     c.file = file;
     c.content = this;
     TemplateBag bag;
-    std::string rootName = j.is_object() && j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : name;
+    std::string rootName =
+        j.is_object() && j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : name;
     GameObject* root = BuildObject(j, rootName, c, bag.objects);
     if (root) {
         // Inside a template, paths start below its root; "." is the root itself.

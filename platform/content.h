@@ -36,15 +36,15 @@ int CountLimit(std::string_view type, std::string_view field);  // -1: not bound
     [[maybe_unused]] static const bool pd_count_limit_##T##_##FIELD = pd::DeclareCountLimit(#T, #FIELD, MAX)
 
 struct SceneEntry {
-    std::string path;     // relative to the repository root
-    int loadFrames = 1;   // frames a background load of this scene takes
+    std::string path;    // relative to the repository root
+    int loadFrames = 1;  // frames a background load of this scene takes
 };
 
 struct BuildInfo {
-    std::vector<SceneEntry> scenes;           // by build index
-    std::vector<std::string> layers;          // layer names by number
-    std::vector<uint32_t> layerMatrix;        // bit j of row i: layers i and j pair
-    json extra;                               // sections read by other facilities
+    std::vector<SceneEntry> scenes;     // by build index
+    std::vector<std::string> layers;    // layer names by number
+    std::vector<uint32_t> layerMatrix;  // bit j of row i: layers i and j pair
+    json extra;                         // sections read by other facilities
     int LayerByName(std::string_view name) const;
 };
 
@@ -68,10 +68,10 @@ public:
         const TypeInfo* componentType = nullptr;
         bool wantObject = false;
         EntityId* out = nullptr;
-        std::string file, objectPath, component, field;  // where it was written
+        std::string file, objectPath, component, field;   // where it was written
         std::function<bool(Entity*, LoadContext&)> then;  // extra checks (event targets)
-        std::string method;          // event targets: pick the component that has it
-        GameObject* base = nullptr;  // inside a placed template: its root
+        std::string method;                               // event targets: pick the component that has it
+        GameObject* base = nullptr;                       // inside a placed template: its root
     };
     // Roots of the template instances being built, innermost last.
     std::vector<GameObject*> templateRoots;

@@ -23,7 +23,7 @@ class ParticleSystem : public Component {
 public:
     bool playOnAwake = true;  // plays each time its object becomes active
     bool loop = false;
-    float duration = 1.f;     // seconds of one cycle
+    float duration = 1.f;  // seconds of one cycle
     glm::vec4 color{1.f, 1.f, 1.f, 1.f};
     std::string kind;
 

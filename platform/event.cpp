@@ -52,13 +52,13 @@ bool ReadConstant(const json& j, ParamKind kind, const EnumInfo* en, Value& v, L
             if (j.is_string() && en) i = en->Find(j.get<std::string>());
             else if (j.is_number_integer()) i = j.get<int>();
             if (i < 0 || (en && i >= static_cast<int>(en->names.size())))
-                return ReadFailType(c, ("a value of " + (en ? en->name : std::string("the enum")) + " for \"arg\"").c_str(), j);
+                return ReadFailType(
+                    c, ("a value of " + (en ? en->name : std::string("the enum")) + " for \"arg\"").c_str(), j);
             v.kind = Value::Kind::Int;
             v.i = i;
             return true;
         }
-        case ParamKind::Object:
-            return c.Fail("a scene object cannot be given as a constant \"arg\"");
+        case ParamKind::Object: return c.Fail("a scene object cannot be given as a constant \"arg\"");
         case ParamKind::None: return true;
     }
     return false;
@@ -80,7 +80,8 @@ bool ReadPersistentCalls(const json& j, std::vector<PersistentCall>& out, ParamK
         PersistentCall& p = out[i];
         p.targetPath = e["target"].get<std::string>();
         p.method = e["method"].get<std::string>();
-        std::string compName = e.contains("component") && e["component"].is_string() ? e["component"].get<std::string>() : "";
+        std::string compName =
+            e.contains("component") && e["component"].is_string() ? e["component"].get<std::string>() : "";
         json arg = e.contains("arg") ? e["arg"] : json();
         bool hasArg = e.contains("arg");
         LoadContext::Deferred d;
@@ -111,8 +112,7 @@ bool ReadPersistentCalls(const json& j, std::vector<PersistentCall>& out, ParamK
                 pp->pass = PersistentCall::Pass::None;
                 return true;
             }
-            bool compatible = op->param == eventArg ||
-                              (op->param == ParamKind::Enum && eventArg == ParamKind::Int) ||
+            bool compatible = op->param == eventArg || (op->param == ParamKind::Enum && eventArg == ParamKind::Int) ||
                               (op->param == ParamKind::Int && eventArg == ParamKind::Enum);
             if (!compatible)
                 return ctx.Fail("operation \"" + pp->method + "\" takes " + ParamKindName(op->param) +

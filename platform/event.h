@@ -129,8 +129,7 @@ private:
 // Scene data binds events as a list of calls:
 //   [{"target": "Pen", "component": "ObjectStackController", "method": "OnPlayerEnter"},
 //    {"target": "Door", "component": "Gate", "method": "SetOpen", "arg": true}]
-bool ReadPersistentCalls(const json& j, std::vector<PersistentCall>& out, ParamKind eventArg,
-                         LoadContext& c);
+bool ReadPersistentCalls(const json& j, std::vector<PersistentCall>& out, ParamKind eventArg, LoadContext& c);
 json DumpPersistentCalls(const std::vector<PersistentCall>& calls);
 
 template <class... A>

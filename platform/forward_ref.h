@@ -18,11 +18,11 @@ namespace pd {
 template <class T>
 struct ForwardName;
 
-#define PD_FORWARD(T)                                  \
-    class T;                                           \
-    template <>                                        \
-    struct ForwardName<T> {                            \
-        static constexpr const char* kName = #T;       \
+#define PD_FORWARD(T)                            \
+    class T;                                     \
+    template <>                                  \
+    struct ForwardName<T> {                      \
+        static constexpr const char* kName = #T; \
     };
 
 template <class T>

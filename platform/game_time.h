@@ -9,8 +9,8 @@ namespace pd {
 using Ticks = int64_t;
 
 inline constexpr Ticks kTicksPerSecond = 3000;
-inline constexpr Ticks kFrameTicks = 50;       // 1/60 s
-inline constexpr Ticks kFixedStepTicks = 60;   // 0.02 s
+inline constexpr Ticks kFrameTicks = 50;      // 1/60 s
+inline constexpr Ticks kFixedStepTicks = 60;  // 0.02 s
 inline constexpr int kMaxFixedStepsPerFrame = 8;
 
 // Durations round up to whole ticks; the small slack keeps 0.1f (which is a hair
@@ -23,10 +23,10 @@ inline double TicksToSeconds(Ticks t) { return static_cast<double>(t) / kTicksPe
 
 // The clock the game reads. Set by the runtime at the top of every frame.
 struct Time {
-    static Ticks ticks();          // game time of the current frame
-    static float time();           // the same, in seconds
-    static float deltaTime();      // 1/60 s in a frame, 0.02 s in a fixed step
-    static float fixedDeltaTime(); // 0.02 s
+    static Ticks ticks();           // game time of the current frame
+    static float time();            // the same, in seconds
+    static float deltaTime();       // 1/60 s in a frame, 0.02 s in a fixed step
+    static float fixedDeltaTime();  // 0.02 s
     static int64_t frameCount();
 };
 

@@ -46,21 +46,34 @@ double Pow2(int k) {  // 2^k for -1022 <= k <= 1023
 }
 
 double ScaleB(double v, int k) {  // v * 2^k without leaving range in one step
-    while (k > 1000) { v *= Pow2(1000); k -= 1000; }
-    while (k < -1000) { v *= Pow2(-1000); k += 1000; }
+    while (k > 1000) {
+        v *= Pow2(1000);
+        k -= 1000;
+    }
+    while (k < -1000) {
+        v *= Pow2(-1000);
+        k += 1000;
+    }
     return v * Pow2(k);
 }
 
 // sin and cos of r for |r| <= pi/4 (Taylor to the 17th/16th power: error < 1e-17).
 double SinPoly(double r) {
     double z = r * r;
-    return r * (1.0 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
-           z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0))))))));
+    return r * (1.0 + z * (-1.0 / 6 +
+                           z * (1.0 / 120 +
+                                z * (-1.0 / 5040 + z * (1.0 / 362880 +
+                                                        z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 +
+                                                                                    z * (-1.0 / 1307674368000.0))))))));
 }
 double CosPoly(double r) {
     double z = r * r;
-    return 1.0 + z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
-           z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
+    return 1.0 +
+           z * (-0.5 + z * (1.0 / 24 +
+                            z * (-1.0 / 720 +
+                                 z * (1.0 / 40320 + z * (-1.0 / 3628800 + z * (1.0 / 479001600 +
+                                                                               z * (-1.0 / 87178291200.0 +
+                                                                                    z * (1.0 / 20922789888000.0))))))));
 }
 
 // x = r + q * pi/2 with |r| <= pi/4; q modulo 4.
@@ -100,8 +113,12 @@ double AtanPos(double t) {
     t = t / (1.0 + __builtin_sqrt(1.0 + t * t));
     t = t / (1.0 + __builtin_sqrt(1.0 + t * t));
     double z = t * t;  // t < 0.2: the series to t^19 is exact to 1e-16
-    double sum = z * (1.0 / 3 - z * (1.0 / 5 - z * (1.0 / 7 - z * (1.0 / 9 - z * (1.0 / 11 - z * (1.0 / 13 -
-                 z * (1.0 / 15 - z * (1.0 / 17 - z * (1.0 / 19)))))))));
+    double sum =
+        z *
+        (1.0 / 3 -
+         z * (1.0 / 5 -
+              z * (1.0 / 7 - z * (1.0 / 9 - z * (1.0 / 11 -
+                                                 z * (1.0 / 13 - z * (1.0 / 15 - z * (1.0 / 17 - z * (1.0 / 19)))))))));
     double a = 4.0 * (t - t * sum);
     return inv ? kPiO2 - a : a;
 }
@@ -127,9 +144,18 @@ double ExpD(double x) {
     if (x < -746.0) return 0.0;
     double k = RoundNear(x * kInvLn2);
     double r = (x - k * kLn2Hi) - k * kLn2Lo;  // |r| <= 0.35
-    double p = 1.0 + r * (1.0 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720 +
-               r * (1.0 / 5040 + r * (1.0 / 40320 + r * (1.0 / 362880 + r * (1.0 / 3628800 +
-               r * (1.0 / 39916800 + r * (1.0 / 479001600.0))))))))))));
+    double p =
+        1.0 +
+        r * (1.0 + r * (1.0 / 2 +
+                        r * (1.0 / 6 +
+                             r * (1.0 / 24 +
+                                  r * (1.0 / 120 +
+                                       r * (1.0 / 720 +
+                                            r * (1.0 / 5040 +
+                                                 r * (1.0 / 40320 +
+                                                      r * (1.0 / 362880 +
+                                                           r * (1.0 / 3628800 + r * (1.0 / 39916800 +
+                                                                                     r * (1.0 / 479001600.0))))))))))));
     return ScaleB(p, static_cast<int>(k));
 }
 
@@ -138,15 +164,26 @@ double LogD(double x) {
     if (x == 0.0) return -kInf;
     if (x == kInf) return x;
     int e = 0;
-    if (x < 2.2250738585072014e-308) { x *= Pow2(54); e = -54; }
+    if (x < 2.2250738585072014e-308) {
+        x *= Pow2(54);
+        e = -54;
+    }
     std::uint64_t bits = BitCast<std::uint64_t>(x);
     e += static_cast<int>((bits >> 52) & 0x7ff) - 1023;
     double m = BitCast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
-    if (m > 1.4142135623730951) { m *= 0.5; ++e; }
+    if (m > 1.4142135623730951) {
+        m *= 0.5;
+        ++e;
+    }
     double s = (m - 1.0) / (m + 1.0);  // |s| <= 0.172
     double z = s * s;
-    double sum = z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z * (1.0 / 13 +
-                 z * (1.0 / 15 + z * (1.0 / 17 + z * (1.0 / 19 + z * (1.0 / 21))))))))));
+    double sum =
+        z * (1.0 / 3 +
+             z * (1.0 / 5 +
+                  z * (1.0 / 7 +
+                       z * (1.0 / 9 + z * (1.0 / 11 +
+                                           z * (1.0 / 13 +
+                                                z * (1.0 / 15 + z * (1.0 / 17 + z * (1.0 / 19 + z * (1.0 / 21))))))))));
     double lm = 2.0 * (s + s * sum);
     return e * kLn2Hi + (lm + e * kLn2Lo);
 }

@@ -14,8 +14,8 @@ void Write(LogLevel level, std::string_view line) {
         g_sink(level, line);
         return;
     }
-    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
-                 static_cast<int>(line.size()), line.data());
+    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", static_cast<int>(line.size()),
+                 line.data());
 }
 void Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Error(std::string_view line) { Write(LogLevel::Error, line); }
@@ -27,9 +27,7 @@ void SetSink(Sink sink) { g_sink = std::move(sink); }
 namespace pd {
 LogCapture::LogCapture() : previousLevel_(log::Level()) {
     log::SetLevel(LogLevel::Info);
-    log::SetSink([this](LogLevel level, std::string_view text) {
-        lines.push_back({level, std::string(text)});
-    });
+    log::SetSink([this](LogLevel level, std::string_view text) { lines.push_back({level, std::string(text)}); });
 }
 LogCapture::~LogCapture() {
     log::SetSink(nullptr);

@@ -36,7 +36,10 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
     bool Contains(std::string_view text) const;
     std::string All() const;
-    struct Line { LogLevel level; std::string text; };
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
     std::vector<Line> lines;
 private:
     LogLevel previousLevel_;

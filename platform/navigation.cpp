@@ -124,8 +124,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
                 float lz = d.x * si + d.y * co;
                 float qx = std::max(std::abs(lx) - hx, 0.f);
                 float qz = std::max(std::abs(lz) - hz, 0.f);
-                if (qx * qx + qz * qz <= radius * radius)
-                    walkable_[static_cast<size_t>(iz) * cols_ + ix] = 0;
+                if (qx * qx + qz * qz <= radius * radius) walkable_[static_cast<size_t>(iz) * cols_ + ix] = 0;
             }
     }
 
@@ -231,8 +230,7 @@ int NavMesh::CellAt(float x, float z) const {
     float gx = (x - origin_.x) / cellSize_;
     float gz = (z - origin_.y) / cellSize_;
     // Compare as floats first: far-off points must not overflow the int cast.
-    if (!(gx >= 0.f && gz >= 0.f && gx < static_cast<float>(cols_) && gz < static_cast<float>(rows_)))
-        return -1;
+    if (!(gx >= 0.f && gz >= 0.f && gx < static_cast<float>(cols_) && gz < static_cast<float>(rows_))) return -1;
     int ix = std::min(static_cast<int>(gx), cols_ - 1);
     int iz = std::min(static_cast<int>(gz), rows_ - 1);
     return iz * cols_ + ix;
@@ -355,10 +353,8 @@ bool NavMesh::LineOfSight(glm::vec2 a, glm::vec2 b) const {
     const int sz = dz > 0.f ? 1 : (dz < 0.f ? -1 : 0);
     const float tdx = sx != 0 ? 1.f / std::abs(dx) : kFar;
     const float tdz = sz != 0 ? 1.f / std::abs(dz) : kFar;
-    float tx = sx > 0 ? (static_cast<float>(x + 1) - ax) * tdx
-                      : (sx < 0 ? (ax - static_cast<float>(x)) * tdx : kFar);
-    float tz = sz > 0 ? (static_cast<float>(z + 1) - az) * tdz
-                      : (sz < 0 ? (az - static_cast<float>(z)) * tdz : kFar);
+    float tx = sx > 0 ? (static_cast<float>(x + 1) - ax) * tdx : (sx < 0 ? (ax - static_cast<float>(x)) * tdx : kFar);
+    float tz = sz > 0 ? (static_cast<float>(z + 1) - az) * tdz : (sz < 0 ? (az - static_cast<float>(z)) * tdz : kFar);
     constexpr float kCornerEps = 1e-5f;
     int budget = std::abs(ex - x) + std::abs(ez - z) + 2;
     // Cells outside the walkable area are blocked and the border is always

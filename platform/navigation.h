@@ -110,7 +110,7 @@ private:
     void BuildRuns();
     static int StraightDir(int dx, int dz) { return dx > 0 ? 0 : dx < 0 ? 1 : dz > 0 ? 2 : 3; }
     struct JumpArgs {
-        int cell, x, z;     // where the run starts
+        int cell, x, z;  // where the run starts
         int goal, gx, gz;
     };
     // Steps to the next jump point along (dx, dz), or -1 when the run hits a wall.
@@ -187,8 +187,8 @@ private:
     bool stopped_ = false;  // reached the stopping distance on this path
     PathStatus status_ = PathStatus::None;
     std::vector<glm::vec3> path_;
-    size_t next_ = 0;    // index in path_ of the corner being walked to
-    float tail_ = 0.f;   // path length from path_[next_] to the end
+    size_t next_ = 0;   // index in path_ of the corner being walked to
+    float tail_ = 0.f;  // path length from path_[next_] to the end
     void UpdateTail();
 };
 

@@ -159,14 +159,10 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
     return live_.agent->SetDestination(target);
 }
 
-glm::vec3 NavMeshAgent::velocity() const {
-    return Walking() && !isStopped ? live_.agent->Velocity() : glm::vec3(0.f);
-}
+glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? live_.agent->Velocity() : glm::vec3(0.f); }
 float NavMeshAgent::remainingDistance() const { return Walking() ? live_.agent->RemainingDistance() : 0.f; }
 bool NavMeshAgent::hasPath() const { return Walking() && live_.agent->HasPath(); }
-nav::PathStatus NavMeshAgent::pathStatus() const {
-    return Walking() ? live_.agent->Status() : nav::PathStatus::None;
-}
+nav::PathStatus NavMeshAgent::pathStatus() const { return Walking() ? live_.agent->Status() : nav::PathStatus::None; }
 
 void NavMeshAgent::Warp(glm::vec3 position) {
     GameObject* o = gameObject();
@@ -220,8 +216,7 @@ void NavigationSystem::Rebuild() {
                 } else if (auto* ob = dynamic_cast<NavObstacle*>(c.get())) {
                     if (ob->shape == NavObstacleShape::Box)
                         desc.boxes.push_back({pos, ob->size * glm::vec2(scale.x, scale.z), YawOf(o)});
-                    else
-                        desc.circles.push_back({pos, ob->radius * std::max(scale.x, scale.z)});
+                    else desc.circles.push_back({pos, ob->radius * std::max(scale.x, scale.z)});
                 } else if (auto* s = dynamic_cast<NavSurface*>(c.get()); s && !haveSettings) {
                     haveSettings = true;
                     desc.agentRadius = s->agentRadius;

@@ -57,7 +57,7 @@ public:
     float stoppingDistance = 0.f;
     float angularSpeed = 120.f;  // degrees per second of turning; 0 turns at once
     bool updateRotation = true;
-    float baseOffset = 0.f;      // object height above the ground it stands on
+    float baseOffset = 0.f;  // object height above the ground it stands on
     bool isStopped = false;
 
     // False when the agent is not walking (disabled or inactive) or no path exists.
@@ -83,10 +83,10 @@ private:
     // Per-copy walking state: a template copy starts fresh.
     struct Live {
         std::unique_ptr<nav::Agent> agent;
-        glm::vec3 written{0.f};   // object position after our last write
-        bool wantsPath = false;   // a destination to re-issue after a rebuild or teleport
-        bool active = false;      // object active in the scene
-        bool turned = false;      // rotationWritten holds our last write
+        glm::vec3 written{0.f};  // object position after our last write
+        bool wantsPath = false;  // a destination to re-issue after a rebuild or teleport
+        bool active = false;     // object active in the scene
+        bool turned = false;     // rotationWritten holds our last write
         float yawWritten = 0.f;
         glm::quat rotationWritten{1.f, 0.f, 0.f, 0.f};  // read back after it
         Live() = default;
@@ -94,8 +94,8 @@ private:
         Live& operator=(const Live&) { return *this; }
     };
     bool Walking() const;
-    void Join();      // became active and enabled
-    void Leave();     // disabled or inactive
+    void Join();             // became active and enabled
+    void Leave();            // disabled or inactive
     void PickUpTransform();  // warp to wherever the object is
     void WriteTransform(float dt);
     void Push();

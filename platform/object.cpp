@@ -310,13 +310,9 @@ glm::vec3 GameObject::position() const {
     if (!parent_) return localPos_;
     return glm::vec3(WorldMatrix(parent_) * glm::vec4(localPos_, 1.f));
 }
-void GameObject::SetPosition(const glm::vec3& p) {
-    localPos_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
+void GameObject::SetPosition(const glm::vec3& p) { localPos_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
 glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRot_ : localRot_; }
-void GameObject::SetRotation(const glm::quat& q) {
-    localRot_ = parent_ ? glm::inverse(parent_->rotation()) * q : q;
-}
+void GameObject::SetRotation(const glm::quat& q) { localRot_ = parent_ ? glm::inverse(parent_->rotation()) * q : q; }
 glm::vec3 GameObject::eulerAngles() const { return QuatToEuler(rotation()); }
 void GameObject::SetEulerAngles(const glm::vec3& deg) { SetRotation(EulerToQuat(deg)); }
 glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }

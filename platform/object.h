@@ -75,8 +75,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) : id_(p ? static_cast<const Entity*>(p)->entityId() : EntityId{}) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& o) : id_(o.id()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& o) : id_(o.id()) {}
 
     T* get() const { return id_ ? static_cast<T*>(static_cast<Entity*>(Entity::Lookup(id_))) : nullptr; }
     T* operator->() const { return get(); }
@@ -143,9 +142,9 @@ public:
     bool started() const { return started_; }
 
     // Call points, in the order the runtime reaches them.
-    virtual void Awake() {}        // object creation
+    virtual void Awake() {}  // object creation
     virtual void OnEnable() {}
-    virtual void Start() {}        // scene start: deferred, before the first update
+    virtual void Start() {}  // scene start: deferred, before the first update
     virtual void FixedUpdate() {}
     virtual void OnTriggerEnter(GameObject* /*other*/) {}
     virtual void OnTriggerExit(GameObject* /*other*/) {}
@@ -164,7 +163,7 @@ public:
     RoutineHandle StartCoroutine(Routine routine);
     RoutineHandle StartCoroutine(std::string_view name);  // a routine declared by name
     void StopCoroutine(RoutineHandle handle);
-    void StopCoroutine(std::string_view name);             // every copy started by that name
+    void StopCoroutine(std::string_view name);  // every copy started by that name
     void StopAllCoroutines();
 
 private:

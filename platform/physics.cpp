@@ -146,9 +146,7 @@ World::Collider* World::Find(ColliderId id) {
     return c.alive && c.generation == id.generation ? &c : nullptr;
 }
 
-const World::Collider* World::Find(ColliderId id) const {
-    return const_cast<World*>(this)->Find(id);
-}
+const World::Collider* World::Find(ColliderId id) const { return const_cast<World*>(this)->Find(id); }
 
 World::Body* World::Find(BodyId id) {
     if (id.index >= bodies_.size()) return nullptr;
@@ -512,9 +510,8 @@ void World::StepBody(uint32_t bodySlot, float dt) {
                 float len = glm::length(disp);
                 if (len < 1e-7f) break;
                 glm::vec3 dir = disp / len;
-                auto hit = RayInternal(b.position, dir, len + kSkin, [](const Collider& c) {
-                    return c.isStatic && !c.isTrigger;
-                });
+                auto hit = RayInternal(b.position, dir, len + kSkin,
+                                       [](const Collider& c) { return c.isStatic && !c.isTrigger; });
                 if (!hit) {
                     b.position += disp;
                     break;
@@ -549,8 +546,8 @@ void World::StepBody(uint32_t bodySlot, float dt) {
 
             int steps = 1;
             if (config_.maxSubstepDistance > 0.f)
-                steps = std::clamp(int(std::ceil(dist / config_.maxSubstepDistance)), 1,
-                                   std::max(1, config_.maxSubsteps));
+                steps =
+                    std::clamp(int(std::ceil(dist / config_.maxSubstepDistance)), 1, std::max(1, config_.maxSubsteps));
             float h = dt / float(steps);
             for (int s = 0; s < steps; ++s) {
                 b.position += b.velocity * h;
@@ -603,8 +600,8 @@ void World::BuildPassCells() {
     size_t binned = 0;
     for (size_t k = 0; k < n; ++k) {
         const Collider& c = colliders_[dynamicSlots_[k]];
-        passColliders_[k] = PassCollider{c.aabb,  c.rect.x0, c.rect.z0,   c.rect.x1, c.rect.z1,
-                                         c.body,  c.layer,   c.isTrigger, c.rect.big};
+        passColliders_[k] =
+            PassCollider{c.aabb, c.rect.x0, c.rect.z0, c.rect.x1, c.rect.z1, c.body, c.layer, c.isTrigger, c.rect.big};
         if (c.rect.big) continue;
         ++bucketStart[c.layer * 2 + c.isTrigger + 1];
         ++binned;
@@ -779,8 +776,7 @@ void World::ForEachInAabb(const Aabb& box, F&& f) const {
 }
 
 template <class F>
-std::optional<RaycastHit> World::RayInternal(glm::vec3 origin, glm::vec3 dir, float maxDistance,
-                                             F&& accept) const {
+std::optional<RaycastHit> World::RayInternal(glm::vec3 origin, glm::vec3 dir, float maxDistance, F&& accept) const {
     std::optional<RaycastHit> best;
     auto visit = [&](uint32_t slot) {
         const Collider& c = colliders_[slot];
@@ -870,13 +866,12 @@ size_t World::OverlapSphere(glm::vec3 center, float radius, uint32_t layerMask, 
     return out.size();
 }
 
-std::optional<RaycastHit> World::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                         uint32_t layerMask, QueryTriggers triggers) const {
+std::optional<RaycastHit> World::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, uint32_t layerMask,
+                                         QueryTriggers triggers) const {
     float len = glm::length(direction);
     if (!(len > 0.f) || !(maxDistance >= 0.f)) return std::nullopt;
     glm::vec3 dir = direction / len;
-    return RayInternal(origin, dir, maxDistance,
-                       [&](const Collider& c) { return Accepts(c, layerMask, triggers); });
+    return RayInternal(origin, dir, maxDistance, [&](const Collider& c) { return Accepts(c, layerMask, triggers); });
 }
 
 }  // namespace pd::phys

@@ -37,9 +37,9 @@ enum class ShapeType : uint8_t { Sphere, Box, Capsule };
 struct Shape {
     ShapeType type = ShapeType::Sphere;
     glm::vec3 center{0.f};
-    float radius = 0.5f;           // sphere, capsule
-    glm::vec3 halfExtents{0.5f};   // box
-    float height = 2.f;            // capsule
+    float radius = 0.5f;          // sphere, capsule
+    glm::vec3 halfExtents{0.5f};  // box
+    float height = 2.f;           // capsule
 
     static Shape Sphere(float radius, glm::vec3 center = glm::vec3(0.f));
     static Shape Box(glm::vec3 halfExtents, glm::vec3 center = glm::vec3(0.f));
@@ -54,14 +54,14 @@ struct Pose {
 
 struct ColliderDesc {
     Shape shape;
-    int layer = 0;           // 0..31
+    int layer = 0;  // 0..31
     bool isTrigger = false;
     bool enabled = true;
     // Never moves, never reports: indexed once. Ignored when a body is set.
     bool isStatic = false;
-    uint64_t user = 0;       // the glue's tag (scene object id)
-    BodyId body;             // optional; the collider then follows the body
-    Pose pose;               // world pose
+    uint64_t user = 0;  // the glue's tag (scene object id)
+    BodyId body;        // optional; the collider then follows the body
+    Pose pose;          // world pose
 };
 
 struct BodyDesc {
@@ -128,8 +128,7 @@ public:
 
     // World pose of the owner. For a collider under a body this also sets its
     // offset from the body, so it keeps that offset as the body moves.
-    void SetPose(ColliderId id, glm::vec3 position, glm::quat rotation,
-                 glm::vec3 scale = glm::vec3(1.f));
+    void SetPose(ColliderId id, glm::vec3 position, glm::quat rotation, glm::vec3 scale = glm::vec3(1.f));
     void SetShape(ColliderId id, const Shape& shape);
     // Disabling forgets its pairs without a Leave; enabling reports Enter at
     // the next pass for whatever it already overlaps.
@@ -182,8 +181,7 @@ public:
     bool CheckSphere(glm::vec3 center, float radius, uint32_t layerMask = kAllLayers,
                      QueryTriggers triggers = QueryTriggers::Include) const;
     // Clears `out`, fills it sorted by id; returns the count.
-    size_t OverlapSphere(glm::vec3 center, float radius, uint32_t layerMask,
-                         std::vector<ColliderId>& out,
+    size_t OverlapSphere(glm::vec3 center, float radius, uint32_t layerMask, std::vector<ColliderId>& out,
                          QueryTriggers triggers = QueryTriggers::Include) const;
     // Closest hit. A collider the origin starts inside is not hit.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -226,7 +224,7 @@ private:
         uint8_t layer = 0;
         GridKind grid = GridKind::None;
         uint32_t firstNode = UINT32_MAX;  // in its grid
-        uint32_t body = UINT32_MAX;  // body slot
+        uint32_t body = UINT32_MAX;       // body slot
         uint64_t user = 0;
         Shape shape;
         Pose pose;   // world
@@ -319,7 +317,8 @@ private:
     bool Accepts(const Collider& c, uint32_t layerMask, QueryTriggers triggers) const;
     uint32_t NextStamp() const;
     // f(slot, collider) -> true to stop. Each collider at most once.
-    template <class F> void ForEachInAabb(const Aabb& box, F&& f) const;
+    template <class F>
+    void ForEachInAabb(const Aabb& box, F&& f) const;
     template <class F>
     std::optional<RaycastHit> RayInternal(glm::vec3 origin, glm::vec3 dir, float maxDistance, F&& accept) const;
 
@@ -335,14 +334,14 @@ private:
     Grid dynamics_;
     std::vector<uint32_t> dynamicSlots_;  // sorted: what the overlap pass walks
     std::vector<PassCollider> passColliders_;
-    std::vector<uint32_t> passOrder_;     // ranks sorted by (layer, trigger, rank)
-    std::vector<uint32_t> cellFill_;      // per grid cell: entries so far; zero between passes
-    std::vector<uint32_t> passCellOf_;    // per grid cell: index in passCells_ while it is filled
+    std::vector<uint32_t> passOrder_;   // ranks sorted by (layer, trigger, rank)
+    std::vector<uint32_t> cellFill_;    // per grid cell: entries so far; zero between passes
+    std::vector<uint32_t> passCellOf_;  // per grid cell: index in passCells_ while it is filled
     std::vector<PassCell> passCells_;
-    std::vector<uint32_t> passEntries_;   // ranks, cell by cell
-    std::vector<PassGroup> passGroups_;   // one cell's groups
-    std::vector<uint64_t> pairs_;      // this pass, (a << 32) | b, a < b
-    std::vector<uint64_t> prevPairs_;  // last pass, sorted
+    std::vector<uint32_t> passEntries_;  // ranks, cell by cell
+    std::vector<PassGroup> passGroups_;  // one cell's groups
+    std::vector<uint64_t> pairs_;        // this pass, (a << 32) | b, a < b
+    std::vector<uint64_t> prevPairs_;    // last pass, sorted
     std::vector<uint64_t> pairScratch_;  // the sort's second buffer
     // Slots whose old pairs go before the next pass, so a burst of disables
     // costs one sweep of the pair list, not one each.

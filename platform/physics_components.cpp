@@ -9,8 +9,8 @@ namespace pd {
 namespace {
 
 bool SameShape(const phys::Shape& a, const phys::Shape& b) {
-    return a.type == b.type && a.center == b.center && a.radius == b.radius &&
-           a.halfExtents == b.halfExtents && a.height == b.height;
+    return a.type == b.type && a.center == b.center && a.radius == b.radius && a.halfExtents == b.halfExtents &&
+           a.height == b.height;
 }
 
 int ClampLayer(int l) { return std::clamp(l, 0, 31); }

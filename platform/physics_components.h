@@ -56,8 +56,8 @@ private:
     bool enabled_ = true;
     // Registration, never copied.
     PhysicsSystem* system_ = nullptr;
-    size_t slot_ = 0;             // index in the system's list
-    phys::ColliderId id_;         // none until the next flush creates it
+    size_t slot_ = 0;      // index in the system's list
+    phys::ColliderId id_;  // none until the next flush creates it
     bool needsCreate_ = false;
     Kind kind_ = Kind::Static;
     Ref<Rigidbody> body_;
@@ -173,7 +173,7 @@ private:
     bool Alive(phys::ColliderId id) const;
     void NewWorld();
     void ApplyRows();
-    uint32_t worldSerial_ = 0;        // bumped when the world is replaced
+    uint32_t worldSerial_ = 0;  // bumped when the world is replaced
     std::vector<phys::TriggerEvent> events_;
 
     std::unique_ptr<phys::World> world_;

@@ -349,18 +349,16 @@ WorldShape ToWorld(const Shape& shape, const Pose& pose) {
     glm::vec3 as = glm::abs(pose.scale);
     w.center = pose.position + pose.rotation * (shape.center * pose.scale);
     switch (shape.type) {
-    case ShapeType::Sphere:
-        w.radius = shape.radius * std::max(as.x, std::max(as.y, as.z));
-        break;
-    case ShapeType::Box:
-        w.halfExtents = shape.halfExtents * as;
-        w.axes = glm::mat3_cast(pose.rotation);
-        break;
-    case ShapeType::Capsule: {
-        w.radius = shape.radius * std::max(as.x, as.z);
-        w.halfSegment = std::max(0.f, 0.5f * shape.height * as.y - w.radius);
-        break;
-    }
+        case ShapeType::Sphere: w.radius = shape.radius * std::max(as.x, std::max(as.y, as.z)); break;
+        case ShapeType::Box:
+            w.halfExtents = shape.halfExtents * as;
+            w.axes = glm::mat3_cast(pose.rotation);
+            break;
+        case ShapeType::Capsule: {
+            w.radius = shape.radius * std::max(as.x, as.z);
+            w.halfSegment = std::max(0.f, 0.5f * shape.height * as.y - w.radius);
+            break;
+        }
     }
     return w;
 }
@@ -368,13 +366,13 @@ WorldShape ToWorld(const Shape& shape, const Pose& pose) {
 Aabb BoundsOf(const WorldShape& s) {
     glm::vec3 e(0.f);
     switch (s.type) {
-    case ShapeType::Sphere: e = glm::vec3(s.radius); break;
-    case ShapeType::Capsule: e = glm::vec3(s.radius, s.radius + s.halfSegment, s.radius); break;
-    case ShapeType::Box:
-        for (int i = 0; i < 3; ++i)
-            e[i] = std::fabs(s.axes[0][i]) * s.halfExtents.x + std::fabs(s.axes[1][i]) * s.halfExtents.y +
-                   std::fabs(s.axes[2][i]) * s.halfExtents.z;
-        break;
+        case ShapeType::Sphere: e = glm::vec3(s.radius); break;
+        case ShapeType::Capsule: e = glm::vec3(s.radius, s.radius + s.halfSegment, s.radius); break;
+        case ShapeType::Box:
+            for (int i = 0; i < 3; ++i)
+                e[i] = std::fabs(s.axes[0][i]) * s.halfExtents.x + std::fabs(s.axes[1][i]) * s.halfExtents.y +
+                       std::fabs(s.axes[2][i]) * s.halfExtents.z;
+            break;
     }
     return Aabb{s.center - e, s.center + e};
 }
@@ -382,36 +380,36 @@ Aabb BoundsOf(const WorldShape& s) {
 bool Collide(const WorldShape& a, const WorldShape& b, Contact* out) {
     using T = ShapeType;
     switch (a.type) {
-    case T::Sphere:
-        switch (b.type) {
-        case T::Sphere: return Spheres(a.center, a.radius, b.center, b.radius, glm::vec3(0.f, 1.f, 0.f), out);
-        case T::Capsule: return SphereCapsule(a.center, a.radius, b, out);
-        case T::Box: return SphereBox(a.center, a.radius, b, out);
-        }
-        break;
-    case T::Capsule:
-        switch (b.type) {
-        case T::Sphere: return Flipped(SphereCapsule(b.center, b.radius, a, out), out);
-        case T::Capsule: return CapsuleCapsule(a, b, out);
-        case T::Box: return CapsuleBox(a, b, out);
-        }
-        break;
-    case T::Box:
-        switch (b.type) {
-        case T::Sphere: return Flipped(SphereBox(b.center, b.radius, a, out), out);
-        case T::Capsule: return Flipped(CapsuleBox(b, a, out), out);
-        case T::Box: return BoxBox(a, b, out);
-        }
-        break;
+        case T::Sphere:
+            switch (b.type) {
+                case T::Sphere: return Spheres(a.center, a.radius, b.center, b.radius, glm::vec3(0.f, 1.f, 0.f), out);
+                case T::Capsule: return SphereCapsule(a.center, a.radius, b, out);
+                case T::Box: return SphereBox(a.center, a.radius, b, out);
+            }
+            break;
+        case T::Capsule:
+            switch (b.type) {
+                case T::Sphere: return Flipped(SphereCapsule(b.center, b.radius, a, out), out);
+                case T::Capsule: return CapsuleCapsule(a, b, out);
+                case T::Box: return CapsuleBox(a, b, out);
+            }
+            break;
+        case T::Box:
+            switch (b.type) {
+                case T::Sphere: return Flipped(SphereBox(b.center, b.radius, a, out), out);
+                case T::Capsule: return Flipped(CapsuleBox(b, a, out), out);
+                case T::Box: return BoxBox(a, b, out);
+            }
+            break;
     }
     return false;
 }
 
 std::optional<RayHit> RayShape(glm::vec3 origin, glm::vec3 dir, float maxDistance, const WorldShape& s) {
     switch (s.type) {
-    case ShapeType::Sphere: return RaySphere(origin, dir, maxDistance, s.center, s.radius);
-    case ShapeType::Box: return RayBox(origin, dir, maxDistance, s);
-    case ShapeType::Capsule: return RayCapsule(origin, dir, maxDistance, s);
+        case ShapeType::Sphere: return RaySphere(origin, dir, maxDistance, s.center, s.radius);
+        case ShapeType::Box: return RayBox(origin, dir, maxDistance, s);
+        case ShapeType::Capsule: return RayCapsule(origin, dir, maxDistance, s);
     }
     return std::nullopt;
 }

@@ -15,8 +15,8 @@ WorldShape ToWorld(const Shape& shape, const Pose& pose);
 Aabb BoundsOf(const WorldShape& s);
 
 inline bool AabbOverlap(const Aabb& a, const Aabb& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-           b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z;
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z &&
+           b.min.z <= a.max.z;
 }
 
 struct Contact {
@@ -33,7 +33,6 @@ struct RayHit {
     glm::vec3 normal{0.f};
 };
 // `dir` is unit length. No hit when the origin starts inside the shape.
-std::optional<RayHit> RayShape(glm::vec3 origin, glm::vec3 dir, float maxDistance,
-                               const WorldShape& s);
+std::optional<RayHit> RayShape(glm::vec3 origin, glm::vec3 dir, float maxDistance, const WorldShape& s);
 
 }  // namespace pd::phys::detail

@@ -37,7 +37,7 @@ void* AllocateRoutineFrame(std::size_t size) {
         t_freeFrames[cls - 1] = f->next;
         return f;
     }
-    return ::operator new(cls * kFrameClass);
+    return ::operator new(cls* kFrameClass);
 }
 
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
@@ -88,8 +88,8 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     if (!routine) return {};
     GameObject* go = owner ? owner->gameObject() : nullptr;
     if (!go || !go->activeInHierarchy()) {
-        log::Error("Coroutine couldn't be started because the game object '" +
-                   (go ? go->name() : std::string("?")) + "' is inactive!");
+        log::Error("Coroutine couldn't be started because the game object '" + (go ? go->name() : std::string("?")) +
+                   "' is inactive!");
         return {};  // the routine object destroys the unstarted body
     }
     uint32_t idx;

@@ -48,7 +48,7 @@ public:
 
         promise_type() = default;
         template <class B, class... A>
-            requires std::is_base_of_v<Behaviour, std::remove_cvref_t<B>>
+        requires std::is_base_of_v<Behaviour, std::remove_cvref_t<B>>
         explicit promise_type(B& self, A&&...) : body(static_cast<Entity&>(self).entityId()) {}
 
         Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }

@@ -91,7 +91,9 @@ void Runtime::ForEachSystem(F&& f) {
     if (--walkingSystems_ == 0 && systemsUnsorted_) SortSystems();
 }
 
-void Runtime::RemoveSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Runtime::RemoveSystem(System* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 void Runtime::Frame() {
     ++frame_;
@@ -621,20 +623,22 @@ void Runtime::WalkState(Part&& part) const {
         int index = 0;
         scene_->ForEach([&](GameObject* o) {
             auto who = [o, i = index++] { return "object #" + std::to_string(i) + " '" + o->name() + "'"; };
-            part([&] { return who() + " transform"; }, [&](Hasher& h) {
-                h.Str(o->name());
-                h.Str(o->tag());
-                h.I32(o->layer());
-                h.I32(o->activeSelf() ? 1 : 0);
-                Codec<glm::vec3>::Hash(o->localPosition(), h);
-                Codec<glm::quat>::Hash(o->localRotation(), h);
-                Codec<glm::vec3>::Hash(o->localScale(), h);
-            });
+            part([&] { return who() + " transform"; },
+                 [&](Hasher& h) {
+                     h.Str(o->name());
+                     h.Str(o->tag());
+                     h.I32(o->layer());
+                     h.I32(o->activeSelf() ? 1 : 0);
+                     Codec<glm::vec3>::Hash(o->localPosition(), h);
+                     Codec<glm::quat>::Hash(o->localRotation(), h);
+                     Codec<glm::vec3>::Hash(o->localScale(), h);
+                 });
             for (auto& c : o->components()) {
-                part([&] { return who() + " " + c->TypeName(); }, [&](Hasher& h) {
-                    h.Str(c->TypeName());
-                    if (c->IsBehaviour()) h.I32(static_cast<Behaviour*>(c.get())->enabled() ? 1 : 0);
-                });
+                part([&] { return who() + " " + c->TypeName(); },
+                     [&](Hasher& h) {
+                         h.Str(c->TypeName());
+                         if (c->IsBehaviour()) h.I32(static_cast<Behaviour*>(c.get())->enabled() ? 1 : 0);
+                     });
                 if (c->type())
                     c->type()->ForEachField([&](const Field& f) {
                         part([&] { return who() + " " + c->TypeName() + "." + f.name; },
@@ -644,10 +648,11 @@ void Runtime::WalkState(Part&& part) const {
         });
     }
     for (const StaticInfo* st : statics_)
-        part([&] { return "static " + st->name; }, [&](Hasher& h) {
-            h.Str(st->name);
-            st->hash(h);
-        });
+        part([&] { return "static " + st->name; },
+             [&](Hasher& h) {
+                 h.Str(st->name);
+                 st->hash(h);
+             });
     // Data assets live for the whole run and upgrades change them.
     for (const auto& entry : content_->assets()) {
         const std::string& name = entry.first;

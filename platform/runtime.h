@@ -30,12 +30,12 @@ namespace pd {
 class System {
 public:
     virtual ~System() = default;
-    virtual void FixedStep(float /*dt*/) {}     // after every FixedUpdate pass
-    virtual void FrameStep(float /*dt*/) {}     // after Update (navigation, animation)
-    virtual void EndOfFrame() {}                // after late update, before destroys
-    virtual void SceneUnloaded() {}             // after the old scene's objects are gone
-    virtual void SceneLoaded() {}               // after the new scene's creation calls
-    virtual int Order() const { return 0; }     // lower runs first
+    virtual void FixedStep(float /*dt*/) {}  // after every FixedUpdate pass
+    virtual void FrameStep(float /*dt*/) {}  // after Update (navigation, animation)
+    virtual void EndOfFrame() {}             // after late update, before destroys
+    virtual void SceneUnloaded() {}          // after the old scene's objects are gone
+    virtual void SceneLoaded() {}            // after the new scene's creation calls
+    virtual int Order() const { return 0; }  // lower runs first
 };
 
 class Scene {
@@ -87,7 +87,7 @@ private:
 };
 
 struct RuntimeOptions {
-    std::string root;           // repository (content/ lives below it)
+    std::string root;  // repository (content/ lives below it)
     uint64_t seed = 1;
 };
 
@@ -235,7 +235,7 @@ private:
     void ForEachSystem(F&& f);
     std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void(Hasher&)>> hashSources_;
-    std::vector<const StaticInfo*> statics_;  // by name, so link order never matters
+    std::vector<const StaticInfo*> statics_;        // by name, so link order never matters
     std::deque<std::function<void()>> frameHooks_;  // a deque: hooks added by a hook never move it
 
     Ticks now_ = 0;

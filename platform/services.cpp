@@ -60,16 +60,16 @@ double Now(const GameClock& clock) { return clock ? clock() : 0.0; }
 // carries on and later events are tried again (the disk may come back).
 class LocalAnalytics final : public Analytics {
 public:
-    LocalAnalytics(std::string dir, GameClock clock) : path_(std::move(dir) + "/events.jsonl"), clock_(std::move(clock)) {}
+    LocalAnalytics(std::string dir, GameClock clock)
+        : path_(std::move(dir) + "/events.jsonl"), clock_(std::move(clock)) {}
     ~LocalAnalytics() override {
         if (file_) std::fclose(file_);
     }
     void Initialize() override { Open(); }
     void DesignEvent(std::string_view name) override {
-        std::string line = "{\"t\": " + nlohmann::json(Now(clock_)).dump() + ", \"event\": " +
-                           nlohmann::json(std::string(name)).dump(-1, ' ', false,
-                                                                  nlohmann::json::error_handler_t::replace) +
-                           "}\n";
+        std::string line =
+            "{\"t\": " + nlohmann::json(Now(clock_)).dump() + ", \"event\": " +
+            nlohmann::json(std::string(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}\n";
         if (!Open()) return;
         // Flushed per event so a crash loses nothing already reported.
         if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {

@@ -198,7 +198,7 @@ bool EnsureSaveDir(const std::string& dir, std::string* error) {
 
 std::string DamagedPath(const std::string& path) {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
@@ -217,10 +217,8 @@ std::optional<std::string> SaveDirFromArgs(int argc, const char* const* argv) {
     std::optional<std::string> found;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (a == "--save" && i + 1 < argc)
-            found = argv[++i];
-        else if (a.starts_with("--save="))
-            found = std::string(a.substr(7));
+        if (a == "--save" && i + 1 < argc) found = argv[++i];
+        else if (a.starts_with("--save=")) found = std::string(a.substr(7));
     }
     return found;
 }

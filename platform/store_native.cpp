@@ -52,8 +52,7 @@ public:
                         "ON CONFLICT(key) DO UPDATE SET type = excluded.type, i = excluded.i, "
                         "r = excluded.r, t = excluded.t",
                         &upsert_) ||
-            !PrepareOne("DELETE FROM prefs WHERE key = ?1", &erase_) ||
-            !PrepareOne("DELETE FROM prefs", &eraseAll_))
+            !PrepareOne("DELETE FROM prefs WHERE key = ?1", &erase_) || !PrepareOne("DELETE FROM prefs", &eraseAll_))
             return sqlite3_errmsg(db_);
         for (auto& row : rows) LoadIntoMirror(std::move(row.key), std::move(row.value));
         return {};
@@ -274,12 +273,12 @@ Probe OpenChecked(const std::string& path, sqlite3** db, std::vector<StoreEntry>
     }
 
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyWaitMs);
     if (rc != SQLITE_OK) {
-        Probe p {IsDamageCode(rc) ? Probe::Damaged : Probe::Failed,
-                 handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
+        Probe p{IsDamageCode(rc) ? Probe::Damaged : Probe::Failed,
+                handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
         sqlite3_close(handle);
         return p;
     }
@@ -353,12 +352,12 @@ StoreOpenResult OpenReadOnly(const std::string& dir, const std::string& path, co
         int rc = sqlite3_open_v2(name.c_str(), &db,
                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI,
                                  nullptr);
-        Probe p = rc == SQLITE_OK ? ReadRows(db, &rows)
-                                  : Probe {Probe::Failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        Probe p =
+            rc == SQLITE_OK ? ReadRows(db, &rows) : Probe{Probe::Failed, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
         sqlite3_close(db);
         if (p.kind != Probe::Ok)
-            return {nullptr, "store: cannot open preferences in " + dir + ": " + why + " and cannot be read (" +
-                                 p.reason + ")"};
+            return {nullptr,
+                    "store: cannot open preferences in " + dir + ": " + why + " and cannot be read (" + p.reason + ")"};
     }
     std::string line = "store: " + why + "; playing on with progress kept in memory only, nothing will be saved";
     log::Error(line);
@@ -369,7 +368,7 @@ StoreOpenResult OpenReadOnly(const std::string& dir, const std::string& path, co
 
 StoreOpenResult OpenStore(const std::string& dir) {
     auto fail = [&](const std::string& why) {
-        return StoreOpenResult {nullptr, "store: cannot open preferences in " + dir + ": " + why};
+        return StoreOpenResult{nullptr, "store: cannot open preferences in " + dir + ": " + why};
     };
     std::string error;
     if (!EnsureSaveDir(dir, &error)) return fail(error);
@@ -414,8 +413,7 @@ StoreOpenResult OpenStore(const std::string& dir) {
             ::close(lockFd);
             return fail(p.reason + "; " + error);
         }
-        log::Error("store: " + path + " is damaged (" + p.reason + "); kept it as " + aside +
-                   " and started fresh");
+        log::Error("store: " + path + " is damaged (" + p.reason + "); kept it as " + aside + " and started fresh");
     }
     ::close(lockFd);
     return fail("unreachable");

@@ -159,7 +159,10 @@ void TweenManager::Capture(Rec& r, GameObject* go) {
     r.captured = true;
     switch (r.kind) {
         case Kind::Move: r.a = go->position(); break;
-        case Kind::MoveBy: r.a = go->position(); r.b = r.a + r.c; break;
+        case Kind::MoveBy:
+            r.a = go->position();
+            r.b = r.a + r.c;
+            break;
         case Kind::LocalMove: r.a = go->localPosition(); break;
         case Kind::MoveY: r.fa = go->position().y; break;
         case Kind::LocalMoveY: r.fa = go->localPosition().y; break;
@@ -167,13 +170,23 @@ void TweenManager::Capture(Rec& r, GameObject* go) {
         case Kind::ScaleAxis: r.fa = go->localScale()[r.axis]; break;
         case Kind::Jump: r.a = go->position(); break;
         case Kind::PunchScale:
-        case Kind::ShakeScale: r.a = go->localScale(); r.seed = GameRandom().NextU32(); break;
-        case Kind::ShakeRotation: r.qa = go->localRotation(); r.seed = GameRandom().NextU32(); break;
+        case Kind::ShakeScale:
+            r.a = go->localScale();
+            r.seed = GameRandom().NextU32();
+            break;
+        case Kind::ShakeRotation:
+            r.qa = go->localRotation();
+            r.seed = GameRandom().NextU32();
+            break;
         case Kind::Rotate: r.qa = go->rotation(); break;
         case Kind::LocalRotate: r.qa = go->localRotation(); break;
         case Kind::LocalRotateBy: r.qa = go->localRotation(); break;
-        case Kind::Float: if (r.fptr) r.fa = *r.fptr; break;
-        case Kind::Color: if (r.cptr) r.ca = *r.cptr; break;
+        case Kind::Float:
+            if (r.fptr) r.fa = *r.fptr;
+            break;
+        case Kind::Color:
+            if (r.cptr) r.ca = *r.cptr;
+            break;
         case Kind::Callback:
         case Kind::Sequence: break;
     }
@@ -192,8 +205,7 @@ glm::vec3 ShakeOffset(uint64_t seed, int k, int n, const glm::vec3& strength, bo
 
 void TweenManager::Apply(Rec& r, float t) {
     GameObject* go = nullptr;
-    if (r.kind != Kind::Float && r.kind != Kind::Color && r.kind != Kind::Callback &&
-        r.kind != Kind::Sequence) {
+    if (r.kind != Kind::Float && r.kind != Kind::Color && r.kind != Kind::Callback && r.kind != Kind::Sequence) {
         go = static_cast<GameObject*>(Entity::Lookup(r.target));
         if (!go) return;
     }
@@ -241,12 +253,13 @@ void TweenManager::Apply(Rec& r, float t) {
         }
         case Kind::ShakeScale:
         case Kind::ShakeRotation: {
-            int n = std::max(2, static_cast<int>(std::ceil(static_cast<float>(r.count) * TicksToSeconds(r.duration))) + 1);
+            int n =
+                std::max(2, static_cast<int>(std::ceil(static_cast<float>(r.count) * TicksToSeconds(r.duration))) + 1);
             float pos = t * static_cast<float>(n);
             int k = static_cast<int>(std::floor(pos));
             float f = pos - static_cast<float>(k);
-            glm::vec3 off = ShakeOffset(r.seed, k, n, r.c, r.fade) * (1.f - f) +
-                            ShakeOffset(r.seed, k + 1, n, r.c, r.fade) * f;
+            glm::vec3 off =
+                ShakeOffset(r.seed, k, n, r.c, r.fade) * (1.f - f) + ShakeOffset(r.seed, k + 1, n, r.c, r.fade) * f;
             if (t >= 1.f) off = glm::vec3(0.f);
             if (r.kind == Kind::ShakeScale) go->SetLocalScale(r.a + off);
             else go->SetLocalRotation(r.qa * EulerToQuat(off));
@@ -465,11 +478,10 @@ namespace {
 Tween Vec(K kind, GameObject* o, const glm::vec3& v, float s) {
     Tween t = TweenAccess::Make(kind, o, s);
     if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
-        if (kind == K::MoveBy || kind == K::LocalRotateBy || kind == K::PunchScale ||
-            kind == K::ShakeScale || kind == K::ShakeRotation)
+        if (kind == K::MoveBy || kind == K::LocalRotateBy || kind == K::PunchScale || kind == K::ShakeScale ||
+            kind == K::ShakeRotation)
             r->c = v;
-        else
-            r->b = v;
+        else r->b = v;
     }
     return t;
 }

@@ -32,10 +32,9 @@
 
 namespace pd {
 
-PD_ENUM(Ease, Unset, Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic,
-        OutCubic, InOutCubic, InQuart, OutQuart, InOutQuart, InQuint, OutQuint, InOutQuint, InExpo,
-        OutExpo, InOutExpo, InCirc, OutCirc, InOutCirc, InElastic, OutElastic, InOutElastic, InBack,
-        OutBack, InOutBack, InBounce, OutBounce, InOutBounce)
+PD_ENUM(Ease, Unset, Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
+        InQuart, OutQuart, InOutQuart, InQuint, OutQuint, InOutQuint, InExpo, OutExpo, InOutExpo, InCirc, OutCirc,
+        InOutCirc, InElastic, OutElastic, InOutElastic, InBack, OutBack, InOutBack, InBounce, OutBounce, InOutBounce)
 
 // The easing used when a tween sets none.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
@@ -83,10 +82,9 @@ Tween DoScaleZ(GameObject* o, float to, float seconds);
 // A jump in world space: the end point is fixed when the tween is made; the arc
 // reaches `power` above the straight line `jumps` times.
 Tween DoJump(GameObject* o, const glm::vec3& end, float power, int jumps, float seconds);
-Tween DoPunchScale(GameObject* o, const glm::vec3& punch, float seconds, int vibrato = 10,
-                   float elasticity = 1.f);
-Tween DoShakeScale(GameObject* o, float seconds, const glm::vec3& strength, int vibrato = 10,
-                   float randomness = 90.f, bool fadeOut = true);
+Tween DoPunchScale(GameObject* o, const glm::vec3& punch, float seconds, int vibrato = 10, float elasticity = 1.f);
+Tween DoShakeScale(GameObject* o, float seconds, const glm::vec3& strength, int vibrato = 10, float randomness = 90.f,
+                   bool fadeOut = true);
 Tween DoShakeRotation(GameObject* o, float seconds, const glm::vec3& strength, int vibrato = 10,
                       float randomness = 90.f, bool fadeOut = true);
 // Rotation to Euler angles the shortest way, in world or local space.
@@ -131,8 +129,24 @@ public:
 
     // Internals, shared with the tween makers in tween.cpp.
     enum class Kind : uint8_t {
-        Move, LocalMove, MoveBy, MoveY, LocalMoveY, Scale, ScaleAxis, Jump, PunchScale, ShakeScale,
-        ShakeRotation, Rotate, LocalRotate, LocalRotateBy, Float, Color, Callback, Sequence
+        Move,
+        LocalMove,
+        MoveBy,
+        MoveY,
+        LocalMoveY,
+        Scale,
+        ScaleAxis,
+        Jump,
+        PunchScale,
+        ShakeScale,
+        ShakeRotation,
+        Rotate,
+        LocalRotate,
+        LocalRotateBy,
+        Float,
+        Color,
+        Callback,
+        Sequence
     };
     struct Child {
         Ticks at = 0;
@@ -150,7 +164,7 @@ public:
         Kind kind = Kind::Callback;
         Ease ease = Ease::Unset;
         int axis = 0;
-        int count = 0;         // jumps or vibrato
+        int count = 0;  // jumps or vibrato
         bool fade = true;
         EntityId target;
         Ticks start = 0, delay = 0, duration = 0;

@@ -87,8 +87,7 @@ EnumInfo MakeEnumInfo(const char* name, const char* commaSeparated);
 template <class E>
 struct EnumTraits;  // specialised by PD_ENUM
 
-template <class E>
-concept RegisteredEnum = std::is_enum_v<E> && requires { EnumTraits<E>::Info(); };
+template <class E> concept RegisteredEnum = std::is_enum_v<E> && requires { EnumTraits<E>::Info(); };
 
 template <RegisteredEnum E>
 std::string_view EnumName(E v) {
@@ -124,14 +123,38 @@ const char* ParamKindName(ParamKind k);
 
 template <class A>
 struct ParamOf;
-template <> struct ParamOf<void> { static constexpr ParamKind kind = ParamKind::None; };
-template <> struct ParamOf<bool> { static constexpr ParamKind kind = ParamKind::Bool; };
-template <> struct ParamOf<int> { static constexpr ParamKind kind = ParamKind::Int; };
-template <> struct ParamOf<float> { static constexpr ParamKind kind = ParamKind::Float; };
-template <> struct ParamOf<std::string> { static constexpr ParamKind kind = ParamKind::String; };
-template <> struct ParamOf<GameObject*> { static constexpr ParamKind kind = ParamKind::Object; };
-template <> struct ParamOf<glm::vec3> { static constexpr ParamKind kind = ParamKind::Vec3; };
-template <RegisteredEnum E> struct ParamOf<E> { static constexpr ParamKind kind = ParamKind::Enum; };
+template <>
+struct ParamOf<void> {
+    static constexpr ParamKind kind = ParamKind::None;
+};
+template <>
+struct ParamOf<bool> {
+    static constexpr ParamKind kind = ParamKind::Bool;
+};
+template <>
+struct ParamOf<int> {
+    static constexpr ParamKind kind = ParamKind::Int;
+};
+template <>
+struct ParamOf<float> {
+    static constexpr ParamKind kind = ParamKind::Float;
+};
+template <>
+struct ParamOf<std::string> {
+    static constexpr ParamKind kind = ParamKind::String;
+};
+template <>
+struct ParamOf<GameObject*> {
+    static constexpr ParamKind kind = ParamKind::Object;
+};
+template <>
+struct ParamOf<glm::vec3> {
+    static constexpr ParamKind kind = ParamKind::Vec3;
+};
+template <RegisteredEnum E>
+struct ParamOf<E> {
+    static constexpr ParamKind kind = ParamKind::Enum;
+};
 
 template <class A>
 A FromValue(const Value& v) {
@@ -148,15 +171,28 @@ A FromValue(const Value& v) {
 template <class A>
 void ToValue(Value& out, const A& a) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, bool>) { out.kind = Value::Kind::Bool; out.b = a; }
-    else if constexpr (std::is_same_v<D, int>) { out.kind = Value::Kind::Int; out.i = a; }
-    else if constexpr (std::is_same_v<D, float>) { out.kind = Value::Kind::Float; out.f = a; }
-    else if constexpr (std::is_same_v<D, std::string>) { out.kind = Value::Kind::String; out.s = a; }
-    else if constexpr (std::is_pointer_v<D>) {
+    if constexpr (std::is_same_v<D, bool>) {
+        out.kind = Value::Kind::Bool;
+        out.b = a;
+    } else if constexpr (std::is_same_v<D, int>) {
+        out.kind = Value::Kind::Int;
+        out.i = a;
+    } else if constexpr (std::is_same_v<D, float>) {
+        out.kind = Value::Kind::Float;
+        out.f = a;
+    } else if constexpr (std::is_same_v<D, std::string>) {
+        out.kind = Value::Kind::String;
+        out.s = a;
+    } else if constexpr (std::is_pointer_v<D>) {
         out.kind = Value::Kind::Object;
         out.obj = a ? static_cast<const Entity*>(a)->entityId() : EntityId{};
-    } else if constexpr (std::is_same_v<D, glm::vec3>) { out.kind = Value::Kind::Vec3; out.v = a; }
-    else if constexpr (std::is_enum_v<D>) { out.kind = Value::Kind::Int; out.i = static_cast<int>(a); }
+    } else if constexpr (std::is_same_v<D, glm::vec3>) {
+        out.kind = Value::Kind::Vec3;
+        out.v = a;
+    } else if constexpr (std::is_enum_v<D>) {
+        out.kind = Value::Kind::Int;
+        out.i = static_cast<int>(a);
+    }
 }
 
 struct OpInfo {
@@ -199,7 +235,7 @@ struct StaticInfo {
 
 struct TypeInfo {
     std::string name;
-    const TypeInfo* base = nullptr;          // resolved once every type has registered
+    const TypeInfo* base = nullptr;  // resolved once every type has registered
     const std::type_info* baseId = nullptr;
     bool isComponent = false;
     bool isAsset = false;
@@ -250,20 +286,20 @@ struct Codec;
 // A record type nested in fields: declares `static void Describe(pd::StructBuilder<T>&)`.
 template <class T>
 class StructBuilder;
-template <class T>
-concept Described = requires(StructBuilder<T>& b) { T::Describe(b); };
+template <class T> concept Described = requires(StructBuilder<T>& b) { T::Describe(b); };
 
 template <class T>
 const std::vector<StructField>& StructFields();
 
 // Read helpers implemented by the loader (content.cpp).
 bool ReadFailType(LoadContext& ctx, const char* expected, const json& got);
-bool ReadRef(LoadContext& ctx, const json& j, EntityId* out, const TypeInfo* componentType,
-             bool wantObject, bool wantAsset);
+bool ReadRef(LoadContext& ctx, const json& j, EntityId* out, const TypeInfo* componentType, bool wantObject,
+             bool wantAsset);
 const TypeInfo* TypeOf(const std::type_info& ti);  // registered type of a C++ class
 void BindTypeId(const std::type_info& ti, const TypeInfo* info);
 
-template <> struct Codec<bool> {
+template <>
+struct Codec<bool> {
     static bool Read(const json& j, bool& v, LoadContext& c) {
         if (!j.is_boolean()) return ReadFailType(c, "true or false", j);
         v = j.get<bool>();
@@ -272,7 +308,8 @@ template <> struct Codec<bool> {
     static void Hash(const bool& v, Hasher& h) { h.I32(v ? 1 : 0); }
     static json Dump(const bool& v) { return v; }
 };
-template <> struct Codec<int> {
+template <>
+struct Codec<int> {
     static bool Read(const json& j, int& v, LoadContext& c) {
         if (!j.is_number_integer()) return ReadFailType(c, "an integer", j);
         auto x = j.get<int64_t>();
@@ -283,7 +320,8 @@ template <> struct Codec<int> {
     static void Hash(const int& v, Hasher& h) { h.I32(v); }
     static json Dump(const int& v) { return v; }
 };
-template <> struct Codec<float> {
+template <>
+struct Codec<float> {
     static bool Read(const json& j, float& v, LoadContext& c) {
         if (!j.is_number()) return ReadFailType(c, "a number", j);
         v = j.get<float>();
@@ -292,7 +330,8 @@ template <> struct Codec<float> {
     static void Hash(const float& v, Hasher& h) { h.F32(v); }
     static json Dump(const float& v) { return v; }
 };
-template <> struct Codec<std::string> {
+template <>
+struct Codec<std::string> {
     static bool Read(const json& j, std::string& v, LoadContext& c) {
         if (!j.is_string()) return ReadFailType(c, "a text", j);
         v = j.get<std::string>();
@@ -305,7 +344,8 @@ template <int N>
 struct VecCodec {
     template <class V>
     static bool Read(const json& j, V& v, LoadContext& c) {
-        if (!j.is_array() || j.size() != N) return ReadFailType(c, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+        if (!j.is_array() || j.size() != N)
+            return ReadFailType(c, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
         for (int i = 0; i < N; ++i) {
             if (!j[i].is_number()) return ReadFailType(c, "numbers in the list", j);
             v[i] = j[i].template get<float>();
@@ -323,16 +363,20 @@ struct VecCodec {
         return a;
     }
 };
-template <> struct Codec<glm::vec2> : VecCodec<2> {};
-template <> struct Codec<glm::vec3> : VecCodec<3> {};
+template <>
+struct Codec<glm::vec2> : VecCodec<2> {};
+template <>
+struct Codec<glm::vec3> : VecCodec<3> {};
 // Colours and other 4-vectors: [r, g, b], [r, g, b, a] or "#rrggbb" / "#rrggbbaa".
-template <> struct Codec<glm::vec4> {
+template <>
+struct Codec<glm::vec4> {
     static bool Read(const json& j, glm::vec4& v, LoadContext& c);
     static void Hash(const glm::vec4& v, Hasher& h) { VecCodec<4>::Hash(v, h); }
     static json Dump(const glm::vec4& v) { return VecCodec<4>::Dump(v); }
 };
 // Rotations are written as Euler angles in degrees.
-template <> struct Codec<glm::quat> {
+template <>
+struct Codec<glm::quat> {
     static bool Read(const json& j, glm::quat& q, LoadContext& c) {
         glm::vec3 e;
         if (!VecCodec<3>::Read(j, e, c)) return false;
@@ -340,7 +384,10 @@ template <> struct Codec<glm::quat> {
         return true;
     }
     static void Hash(const glm::quat& q, Hasher& h) {
-        h.F32(q.x); h.F32(q.y); h.F32(q.z); h.F32(q.w);
+        h.F32(q.x);
+        h.F32(q.y);
+        h.F32(q.z);
+        h.F32(q.w);
     }
     static json Dump(const glm::quat& q) { return VecCodec<3>::Dump(QuatToEuler(q)); }
 };
@@ -385,7 +432,7 @@ struct Codec<std::vector<T>> {
         for (const auto& e : v) Codec<T>::Hash(e, h);
     }
     static void Remap(std::vector<T>& v, const RemapTable& m) {
-        if constexpr (requires(T& e) { Codec<T>::Remap(e, m); })
+        if constexpr (requires(T & e) { Codec<T>::Remap(e, m); })
             for (auto& e : v) Codec<T>::Remap(e, m);
     }
     static json Dump(const std::vector<T>& v) {
@@ -406,8 +453,8 @@ struct Codec<std::pair<A, B>> {
         Codec<B>::Hash(v.second, h);
     }
     static void Remap(std::pair<A, B>& v, const RemapTable& m) {
-        if constexpr (requires(A& a) { Codec<A>::Remap(a, m); }) Codec<A>::Remap(v.first, m);
-        if constexpr (requires(B& b) { Codec<B>::Remap(b, m); }) Codec<B>::Remap(v.second, m);
+        if constexpr (requires(A & a) { Codec<A>::Remap(a, m); }) Codec<A>::Remap(v.first, m);
+        if constexpr (requires(B & b) { Codec<B>::Remap(b, m); }) Codec<B>::Remap(v.second, m);
     }
     static json Dump(const std::pair<A, B>& v) {
         return json::array({Codec<A>::Dump(v.first), Codec<B>::Dump(v.second)});
@@ -420,12 +467,9 @@ struct Codec<Ref<T>> {
     static bool Read(const json& j, Ref<T>& v, LoadContext& c) {
         EntityId* slot = reinterpret_cast<EntityId*>(&v);
         static_assert(sizeof(Ref<T>) == sizeof(EntityId));
-        if constexpr (std::is_same_v<T, GameObject>)
-            return ReadRef(c, j, slot, nullptr, true, false);
-        else if constexpr (std::is_base_of_v<Component, T>)
-            return ReadRef(c, j, slot, TypeOf(typeid(T)), false, false);
-        else
-            return ReadRef(c, j, slot, TypeOf(typeid(T)), false, true);
+        if constexpr (std::is_same_v<T, GameObject>) return ReadRef(c, j, slot, nullptr, true, false);
+        else if constexpr (std::is_base_of_v<Component, T>) return ReadRef(c, j, slot, TypeOf(typeid(T)), false, false);
+        else return ReadRef(c, j, slot, TypeOf(typeid(T)), false, true);
     }
     // By what it points at, never by slot numbers, which depend on the
     // process's history: the same game hashes the same in every run.
@@ -450,8 +494,8 @@ struct Codec<Ref<T>> {
         return nullptr;
     }
 };
-bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields,
-                      const char* typeName, LoadContext& c);
+bool ReadStructObject(const json& j, void* obj, const std::vector<StructField>& fields, const char* typeName,
+                      LoadContext& c);
 template <Described T>
 struct Codec<T> {
     static bool Read(const json& j, T& v, LoadContext& c) {
@@ -479,7 +523,7 @@ void FillField(FieldT<Holder>& f, M T::*member) {
         return Codec<M>::Read(j, self(h)->*member, c);
     };
     f.hash = [member, cself](const Holder* h, Hasher& hs) { Codec<M>::Hash(cself(h)->*member, hs); };
-    if constexpr (requires(M& m, const RemapTable& t) { Codec<M>::Remap(m, t); })
+    if constexpr (requires(M & m, const RemapTable& t) { Codec<M>::Remap(m, t); })
         f.remap = [member, self](Holder* h, const RemapTable& t) { Codec<M>::Remap(self(h)->*member, t); };
     f.dump = [member, cself](const Holder* h) { return Codec<M>::Dump(cself(h)->*member); };
 }
@@ -608,10 +652,9 @@ bool RegisterType(const char* name, void (*describe)(TypeBuilder<T>&), const cha
 
 // The description has external linkage inside namespace pd, so a class that
 // registers private working values can befriend it (PD_REGISTRY_FRIEND).
-#define PD_TYPE_IMPL(T, BASE, VAR)                                                 \
-    void pd_describe_##T(pd::TypeBuilder<T>& VAR);                                 \
-    [[maybe_unused]] static const bool pd_registered_##T =                         \
-        pd::RegisterType<T, BASE>(#T, &pd_describe_##T, __FILE__);                 \
+#define PD_TYPE_IMPL(T, BASE, VAR)                                                                                    \
+    void pd_describe_##T(pd::TypeBuilder<T>& VAR);                                                                    \
+    [[maybe_unused]] static const bool pd_registered_##T = pd::RegisterType<T, BASE>(#T, &pd_describe_##T, __FILE__); \
     void pd_describe_##T([[maybe_unused]] pd::TypeBuilder<T>& VAR)
 
 // Registers a component (behaviours included) or a data asset type; the body

@@ -238,9 +238,7 @@ void Toggle::SetIsOn(bool on) {
 }
 
 // ---------------------------------------------------------------- joystick
-glm::vec2 Joystick::ApplyDeadZone(glm::vec2 v) const {
-    return glm::length(v) < deadZone ? glm::vec2(0.f) : v;
-}
+glm::vec2 Joystick::ApplyDeadZone(glm::vec2 v) const { return glm::length(v) < deadZone ? glm::vec2(0.f) : v; }
 
 glm::vec2 Joystick::Direction() const {
     if (override_) return *override_;

@@ -25,15 +25,17 @@ namespace pd {
 
 PD_ENUM(CanvasRenderMode, ScreenSpace, WorldSpace)
 PD_ENUM(FillMethod, None, Radial360, Horizontal, Vertical)
-PD_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-        LowerCenter, LowerRight)
+PD_ENUM(TextAlign, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter,
+        LowerRight)
 
 struct UIRect {
     glm::vec2 min{0.f};
     glm::vec2 size{0.f};
     glm::vec2 max() const { return min + size; }
     glm::vec2 center() const { return min + size * 0.5f; }
-    bool Contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool Contains(glm::vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
 };
 
 // The root of a UI tree.
@@ -97,7 +99,7 @@ public:
     Ref<Image> fill;
     Event<float> onValueChanged;
 
-    void SetValue(float v);        // clamped; raises onValueChanged on a change
+    void SetValue(float v);         // clamped; raises onValueChanged on a change
     float normalizedValue() const;  // 0..1
     void SyncFill();
 
@@ -136,7 +138,7 @@ public:
     float handleRange = 100.f;  // canvas units from centre to full deflection
     float deadZone = 0.f;       // below this length the output is zero; never rescaled
     bool floating = true;
-    bool hidden = false;        // not drawn, takes no pointer
+    bool hidden = false;            // not drawn, takes no pointer
     Ref<RectTransform> background;  // moved to the centre while held (optional)
     Ref<RectTransform> handle;      // moved by the deflection (optional, a child of background)
 
@@ -209,7 +211,7 @@ private:
         GameObject* target = nullptr;  // the widget that takes the press
         Component* handler = nullptr;  // Button, Toggle or Joystick; null when just blocked
         glm::vec2 canvasPoint{0.f};
-        UIRect area;                   // handler's rectangle, canvas units
+        UIRect area;  // handler's rectangle, canvas units
     };
     Hit Resolve(glm::vec2 pixels) const;
     struct Press_ {

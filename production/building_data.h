@@ -13,21 +13,23 @@ namespace pd {
 
 class BuildingData : public Asset {
 public:
-    Ref<GameObject> buildingPrefab;     // kept for the content; nothing reads it
-    std::string image;                  // icon (sprite name) on the upgrade panel
-    std::string buildingName;           // display name, saved-key prefix, design-event suffix
-    int currentUpgradeLevel = -1;       // -1 locked, 0 unlocked, n upgraded n times
-    int baseUpgradePrice = 0;           // unlock price and base of every upgrade price
+    Ref<GameObject> buildingPrefab;  // kept for the content; nothing reads it
+    std::string image;               // icon (sprite name) on the upgrade panel
+    std::string buildingName;        // display name, saved-key prefix, design-event suffix
+    int currentUpgradeLevel = -1;    // -1 locked, 0 unlocked, n upgraded n times
+    int baseUpgradePrice = 0;        // unlock price and base of every upgrade price
     float upgradePriceMultiplier = 1.f;
-    int seatingCapacity = 0;            // raised by IncreaseCapacity
-    float processingSpeed = 0.f;        // raised by IncreaseSpeed
-    int stackCapacity = 0;              // handed to the building's piles as maxStack
+    int seatingCapacity = 0;                    // raised by IncreaseCapacity
+    float processingSpeed = 0.f;                // raised by IncreaseSpeed
+    int stackCapacity = 0;                      // handed to the building's piles as maxStack
     std::vector<TotalUpgrades> upgradeAffects;  // entry k takes the level from k to k + 1
 
     int UpgradeCount() const { return static_cast<int>(upgradeAffects.size()); }
     bool IsLocked() const { return currentUpgradeLevel < 0; }
     // Unlocked and no step left to buy.
-    bool IsFullyUpgraded() const { return !IsLocked() && (UpgradeCount() == 0 || currentUpgradeLevel >= UpgradeCount()); }
+    bool IsFullyUpgraded() const {
+        return !IsLocked() && (UpgradeCount() == 0 || currentUpgradeLevel >= UpgradeCount());
+    }
     // A step is left to buy (the unlock condition is the pad's business).
     bool CanUpgrade() const { return UpgradeCount() >= 1 && currentUpgradeLevel <= UpgradeCount() - 1; }
     // Applies step currentUpgradeLevel; the caller raises the level afterwards.

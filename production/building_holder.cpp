@@ -196,7 +196,8 @@ void BuildingHolder::SavePaid() {
 
 void BuildingHolder::UpdateFill() {
     const int price = CurrentUpgradePrice();
-    fill = AtTop() || price <= 0 ? 0.f : std::clamp(static_cast<float>(pricePaid) / static_cast<float>(price), 0.f, 1.f);
+    fill =
+        AtTop() || price <= 0 ? 0.f : std::clamp(static_cast<float>(pricePaid) / static_cast<float>(price), 0.f, 1.f);
     if (GameObject* f = fillObject.get()) f->SetLocalScale({fill, 1.f, fill});
 }
 
@@ -261,7 +262,8 @@ void BuildingHolder::ShowBuildingUnlockEffect(GameObject* go) {
 // ---------------------------------------------------------------- texts
 
 void BuildingHolder::UpdateRequiredPriceText() {
-    if (Text* t = upgradeText.get()) t->SetText(AtTop() ? std::string("MAX") : std::to_string(std::max(0, RemainingPayment())));
+    if (Text* t = upgradeText.get())
+        t->SetText(AtTop() ? std::string("MAX") : std::to_string(std::max(0, RemainingPayment())));
 }
 
 void BuildingHolder::UpdateRequiredLevelText() {

@@ -24,25 +24,25 @@ class Text;
 
 class BuildingHolder : public Behaviour, public IUpgradable {
 public:
-    Ref<Text> upgradeText;                   // the price still to pay
-    Ref<Text> levelText;                     // "Unlock" or the level
-    Ref<BuildingData> buildingData;          // the building's shared record
-    Ref<PopupDetailShower> detailPopup;      // the pad's trigger zone
-    Ref<GameObject> upgradeSpritePos;        // where the zone moves after each step
-    int pricePaid = 0;                       // paid into the current step
-    Ref<GameObject> spawnedBuilding;         // the building brought into play
-    Ref<GameObject> animatableObject;        // a hanger's grow target
-    Ref<BuildingController> buildingController;          // found on spawnedBuilding (machines)
+    Ref<Text> upgradeText;                                    // the price still to pay
+    Ref<Text> levelText;                                      // "Unlock" or the level
+    Ref<BuildingData> buildingData;                           // the building's shared record
+    Ref<PopupDetailShower> detailPopup;                       // the pad's trigger zone
+    Ref<GameObject> upgradeSpritePos;                         // where the zone moves after each step
+    int pricePaid = 0;                                        // paid into the current step
+    Ref<GameObject> spawnedBuilding;                          // the building brought into play
+    Ref<GameObject> animatableObject;                         // a hanger's grow target
+    Ref<BuildingController> buildingController;               // found on spawnedBuilding (machines)
     ForwardRef<ObjectStackController> objectStackController;  // found on spawnedBuilding (pens, hangers)
-    ForwardRef<ClothHanger> clothHanger;     // found on spawnedBuilding (hangers)
+    ForwardRef<ClothHanger> clothHanger;                      // found on spawnedBuilding (hangers)
     Event<> OnBuildingUnlock;
     BuildingType buildingType = BuildingType::RawMaterial;
-    Ref<GameObject> unlockImage;             // shown while locked
-    Ref<GameObject> upgradeImage;            // shown once unlocked
-    bool tutorial = false;                   // payments fly no coin
-    int multiplier = 1;                      // what the next tick pays (at most what remains)
-    float fill = 0.f;                        // share of the current step paid, 0..1, for the pad's look
-    Ref<GameObject> fillObject;              // grows with fill: scaled (fill, 1, fill)
+    Ref<GameObject> unlockImage;   // shown while locked
+    Ref<GameObject> upgradeImage;  // shown once unlocked
+    bool tutorial = false;         // payments fly no coin
+    int multiplier = 1;            // what the next tick pays (at most what remains)
+    float fill = 0.f;              // share of the current step paid, 0..1, for the pad's look
+    Ref<GameObject> fillObject;    // grows with fill: scaled (fill, 1, fill)
 
     void Awake() override;
     void Start() override;
@@ -50,8 +50,8 @@ public:
     void StartUpgrade();
     void StopPlayerUpgrade();
     Routine UpgradeRoutine();
-    void UnlockBuilding();   // one payment tick
-    void UpgradeBuiling();   // the panel buys the next step at once
+    void UnlockBuilding();  // one payment tick
+    void UpgradeBuiling();  // the panel buys the next step at once
     void InitData();
     void InstantiateObject(bool showEffect);
     void ShowBuildingUnlockEffect(GameObject* go);

@@ -48,7 +48,7 @@ std::vector<TextLine> LayoutText(const FontMetrics& m, std::string_view text, fl
         std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         // Greedy word wrap inside one paragraph.
         TextLine cur{start, start, 0.f};
-        float pen = 0.f;       // width up to the end of the last character placed
+        float pen = 0.f;  // width up to the end of the last character placed
         size_t i = 0;
         bool empty = true;
         while (i < para.size()) {
@@ -98,8 +98,8 @@ bool Font::Load(const std::string& path, float bakePixels) {
     // Glyphs go below a 4-texel white strip used by solid shapes.
     const int pad = 4;
     stbtt_bakedchar chars[FontMetrics::kCount];
-    if (stbtt_BakeFontBitmap(ttf.data(), 0, bake_, atlas_.data() + size_t(pad) * w_, w_, h_ - pad,
-                             FontMetrics::kFirst, FontMetrics::kCount, chars) == 0)
+    if (stbtt_BakeFontBitmap(ttf.data(), 0, bake_, atlas_.data() + size_t(pad) * w_, w_, h_ - pad, FontMetrics::kFirst,
+                             FontMetrics::kCount, chars) == 0)
         return false;
     for (int y = 0; y < pad; ++y)
         for (int x = 0; x < pad; ++x) atlas_[size_t(y) * w_ + x] = 255;

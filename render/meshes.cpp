@@ -22,9 +22,7 @@ glm::mat4 M(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float ry = 0.f, float
     return glm::scale(m, size);
 }
 
-glm::vec3 Hex(unsigned rgb) {
-    return {((rgb >> 16) & 255) / 255.f, ((rgb >> 8) & 255) / 255.f, (rgb & 255) / 255.f};
-}
+glm::vec3 Hex(unsigned rgb) { return {((rgb >> 16) & 255) / 255.f, ((rgb >> 8) & 255) / 255.f, (rgb & 255) / 255.f}; }
 
 void Paint(MeshBuilder& b, glm::vec3 c, float tint) {
     b.color = c;
@@ -81,7 +79,7 @@ void Pad(MeshBuilder& b) {
 
 void Truck(MeshBuilder& b) {
     Paint(b, glm::vec3(1.f), 1.f);
-    b.Box({0, 0.75f, 0}, {1.7f, 0.5f, 3.4f});     // chassis
+    b.Box({0, 0.75f, 0}, {1.7f, 0.5f, 3.4f});      // chassis
     b.Box({0, 1.45f, 0.75f}, {1.6f, 0.9f, 1.2f});  // cab
     Paint(b, glm::vec3(0.8f), 1.f);
     b.Box({0.8f, 1.2f, -0.9f}, {0.1f, 0.4f, 1.6f});  // bed rails
@@ -92,7 +90,7 @@ void Truck(MeshBuilder& b) {
     b.Box({0.81f, 1.62f, 0.8f}, {0.04f, 0.45f, 0.9f});
     b.Box({-0.81f, 1.62f, 0.8f}, {0.04f, 0.45f, 0.9f});
     Paint(b, {0.35f, 0.35f, 0.37f}, 0.f);
-    b.Box({0, 0.6f, 1.75f}, {1.8f, 0.25f, 0.15f});   // bumpers
+    b.Box({0, 0.6f, 1.75f}, {1.8f, 0.25f, 0.15f});  // bumpers
     b.Box({0, 0.6f, -1.75f}, {1.8f, 0.25f, 0.15f});
     Paint(b, {1.f, 0.96f, 0.75f}, 0.f);
     b.Box({0.6f, 0.85f, 1.71f}, {0.3f, 0.15f, 0.05f});  // headlights
@@ -369,7 +367,8 @@ void MeshBuilder::Prism(const glm::mat4& m, int sides, float top) {
     for (int i = 0; i < sides; ++i) {
         float a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
         glm::vec3 b0 = at(std::cos(a0), 0, std::sin(a0)), b1 = at(std::cos(a1), 0, std::sin(a1));
-        glm::vec3 t0 = at(top * std::cos(a0), 1, top * std::sin(a0)), t1 = at(top * std::cos(a1), 1, top * std::sin(a1));
+        glm::vec3 t0 = at(top * std::cos(a0), 1, top * std::sin(a0)),
+                  t1 = at(top * std::cos(a1), 1, top * std::sin(a1));
         Triangle(b0, b1, t1, in);
         Triangle(b0, t1, t0, in);
         Triangle(c0, b0, b1, in);
@@ -416,9 +415,9 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
 const std::vector<std::string>& KnownMeshNames() {
     // Batches draw in this order: the flat ground pieces last, so the depth
     // test spares shading the ground under everything that stands on it.
-    static const std::vector<std::string> names = {"fence", "pad", "ring", "truck", "wheel", "coin", "pen",
-                                                   "pen_fence", "bush", "tree", "rock", "raptor", "sauropod",
-                                                   "duckbill", "stegosaur", "tyrant", "threehorn"};
+    static const std::vector<std::string> names = {"fence",    "pad",       "ring",      "truck",  "wheel",    "coin",
+                                                   "pen",      "pen_fence", "bush",      "tree",   "rock",     "raptor",
+                                                   "sauropod", "duckbill",  "stegosaur", "tyrant", "threehorn"};
     static const std::vector<std::string> all = [] {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
@@ -439,12 +438,25 @@ MeshData BuildMesh(std::string_view name) {
         bool shadow;
     };
     static const Entry table[] = {
-        {"ground", Ground, 0, false},    {"fence", Fence, 0, false},      {"pad", Pad, 0, false},
-        {"truck", Truck, 1.7f, true},    {"wheel", Wheel, 0, false},      {"coin", Coin, 0.09f, true},
-        {"pen", Pen, 0, false},          {"tree", Tree, 1.3f, true},      {"rock", Rock, 1.0f, true},
-        {"pen_fence", PenFence, 0, false}, {"path", Path, 0, false},     {"lawn", Lawn, 0, false},     {"bush", Bush, 0.8f, true},
-        {"raptor", Raptor, 0.8f, true},  {"sauropod", Sauropod, 2.2f, true}, {"duckbill", Duckbill, 1.3f, true},
-        {"stegosaur", Stegosaur, 1.4f, true}, {"tyrant", Tyrant, 1.8f, true}, {"threehorn", Threehorn, 1.4f, true},
+        {"ground", Ground, 0, false},
+        {"fence", Fence, 0, false},
+        {"pad", Pad, 0, false},
+        {"truck", Truck, 1.7f, true},
+        {"wheel", Wheel, 0, false},
+        {"coin", Coin, 0.09f, true},
+        {"pen", Pen, 0, false},
+        {"tree", Tree, 1.3f, true},
+        {"rock", Rock, 1.0f, true},
+        {"pen_fence", PenFence, 0, false},
+        {"path", Path, 0, false},
+        {"lawn", Lawn, 0, false},
+        {"bush", Bush, 0.8f, true},
+        {"raptor", Raptor, 0.8f, true},
+        {"sauropod", Sauropod, 2.2f, true},
+        {"duckbill", Duckbill, 1.3f, true},
+        {"stegosaur", Stegosaur, 1.4f, true},
+        {"tyrant", Tyrant, 1.8f, true},
+        {"threehorn", Threehorn, 1.4f, true},
     };
     if (name == "ring") {
         b.Ring(0.01f, 0.93f, 1.0f, 48);  // unit radius: the game scales it to the lasso range

@@ -22,7 +22,7 @@ struct MeshData {
     std::vector<MeshVertex> vertices;  // triangles
     float footprint = 0.5f;            // radius of the blob shadow
     bool castsShadow = true;
-    float radius = 0.f;                // of the sphere around the model's origin that holds every vertex
+    float radius = 0.f;  // of the sphere around the model's origin that holds every vertex
 };
 
 // Collects triangles; each primitive is convex, so a face normal that points

@@ -184,8 +184,8 @@ struct Renderer::Impl {
     };
     std::vector<GpuMesh> meshes;
     MeshLibrary library;
-    GLuint instanceVbo = 0, quadVao = 0, cornerVbo = 0, quadVbo = 0, lineVao = 0, lineVbo = 0, skyVao = 0,
-           uiVao = 0, uiVbo = 0, atlas = 0;
+    GLuint instanceVbo = 0, quadVao = 0, cornerVbo = 0, quadVbo = 0, lineVao = 0, lineVbo = 0, skyVao = 0, uiVao = 0,
+           uiVbo = 0, atlas = 0;
 
     Font font;
     FrameDraw frame;
@@ -438,8 +438,7 @@ bool Renderer::Init(GetProcAddressFn getProc, std::string* error, const Renderer
     m.Attrib(2, 4, sizeof(UIVertex), offsetof(UIVertex, color));
     gl.BindVertexArray(0);
 
-    if (!m.font.Load(options.fontPath))
-        log::Error("render: no font at " + options.fontPath + "; texts are not drawn");
+    if (!m.font.Load(options.fontPath)) log::Error("render: no font at " + options.fontPath + "; texts are not drawn");
     m.UploadAtlas();
     m.ready = true;
     return true;

@@ -31,7 +31,8 @@ bool IsWorldText(const GameObject& o, const Text& t) {
 
 // The radius around a placed model's origin that holds all of it.
 float PlacedRadius(const glm::mat4& m, float modelRadius) {
-    const float s = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    const float s =
+        std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
     return modelRadius * s;
 }
 
@@ -195,7 +196,9 @@ void AddRing(glm::vec3 center, glm::vec3 right, glm::vec3 up, float radius, floa
     auto at = [&](float a, float r) { return center + (right * std::sin(a) + up * std::cos(a)) * r; };
     for (int i = 0; i < n; ++i) {
         const float a0 = kTwoPi * fill * float(i) / float(n), a1 = kTwoPi * fill * float(i + 1) / float(n);
-        const LineVertex q[4] = {{at(a0, radius * inner), color}, {at(a0, radius), color}, {at(a1, radius), color},
+        const LineVertex q[4] = {{at(a0, radius * inner), color},
+                                 {at(a0, radius), color},
+                                 {at(a1, radius), color},
                                  {at(a1, radius * inner), color}};
         for (int k : {0, 1, 2, 0, 2, 3}) out.push_back(q[k]);
     }
@@ -237,7 +240,8 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                     // A soft glow around it, brightest at the flash.
                     const glm::vec3 glow = o->TransformPoint({0.f, 0.1f, 0.f});
                     const float r = 0.11f * std::max(std::abs(o->lossyScale().x), 0.2f) * (1.f + 0.5f * flash);
-                    out.particles.push_back({{glow, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
+                    out.particles.push_back(
+                        {{glow, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
                 }
                 out.items.push_back({id, transparent, {world, color}});
                 if (md.castsShadow) {
@@ -310,7 +314,7 @@ void EmitParticles(const ParticleSystem& ps, glm::vec3 origin, std::vector<QuadI
             quad(p, (fire ? 0.5f : 0.4f) + u * (fire ? 0.6f : 1.f), col, 0, 1);
         }
     } else if (k == "confetti") {
-        static const glm::vec4 palette[6] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.7f, 0.95f, 1}, {0.98f, 0.85f, 0.2f, 1},
+        static const glm::vec4 palette[6] = {{0.9f, 0.3f, 0.3f, 1},  {0.3f, 0.7f, 0.95f, 1}, {0.98f, 0.85f, 0.2f, 1},
                                              {0.35f, 0.8f, 0.4f, 1}, {0.8f, 0.45f, 0.9f, 1}, {1.f, 0.6f, 0.2f, 1}};
         for (int i = 0; i < 48; ++i) {
             glm::vec2 disc = r.InsideUnitCircle();
@@ -331,7 +335,8 @@ void EmitParticles(const ParticleSystem& ps, glm::vec3 origin, std::vector<QuadI
             if (u >= 1.f) continue;
             glm::vec4 col = white ? glm::vec4(0.75f, 0.95f, 1.f, 1.f) : tint;
             col.w *= 1.f - u;
-            glm::vec3 p = origin + glm::vec3(std::cos(a) * rad * (1.f + 0.3f * u), rise * t, std::sin(a) * rad * (1.f + 0.3f * u));
+            glm::vec3 p = origin + glm::vec3(std::cos(a) * rad * (1.f + 0.3f * u), rise * t,
+                                             std::sin(a) * rad * (1.f + 0.3f * u));
             quad(p, 0.16f * (1.f - 0.6f * u), col, 0, 1);
         }
     }

@@ -24,21 +24,21 @@ const glm::vec3 kTyre{0.12f, 0.12f, 0.13f};
 // Nose to +Z, tail boom to -Z; the rotor mast's top at y = 1.4.
 void Helicopter(MeshBuilder& b) {
     Paint(b, glm::vec3(1.f), 1.f);
-    b.Ball(At({0, 0.5f, 0.3f}, {1.1f, 0.85f, 1.6f}), 3, 8);        // cabin
+    b.Ball(At({0, 0.5f, 0.3f}, {1.1f, 0.85f, 1.6f}), 3, 8);               // cabin
     b.Prism(At({0, 0.75f, -0.9f}, {0.22f, 2.6f, 0.3f}, -90.f), 6, 0.5f);  // tail boom
-    b.Box({0, 1.25f, -3.3f}, {0.12f, 0.9f, 0.5f});                   // fin
-    b.Box({0, 0.85f, -3.2f}, {1.1f, 0.08f, 0.35f});                  // tail plane
+    b.Box({0, 1.25f, -3.3f}, {0.12f, 0.9f, 0.5f});                        // fin
+    b.Box({0, 0.85f, -3.2f}, {1.1f, 0.08f, 0.35f});                       // tail plane
     Paint(b, kGlass, 0.f);
-    b.Ball(At({0, 0.65f, 1.05f}, {0.8f, 0.55f, 0.8f}), 3, 8);        // windscreen
+    b.Ball(At({0, 0.65f, 1.05f}, {0.8f, 0.55f, 0.8f}), 3, 8);  // windscreen
     Paint(b, kSteel, 0.f);
-    b.Prism(At({0, 1.2f, 0.2f}, {0.12f, 0.25f, 0.12f}), 6);          // mast
-    b.Box({0.6f, -0.45f, 0.3f}, {0.08f, 0.08f, 2.4f});               // skids
+    b.Prism(At({0, 1.2f, 0.2f}, {0.12f, 0.25f, 0.12f}), 6);  // mast
+    b.Box({0.6f, -0.45f, 0.3f}, {0.08f, 0.08f, 2.4f});       // skids
     b.Box({-0.6f, -0.45f, 0.3f}, {0.08f, 0.08f, 2.4f});
     for (float z : {-0.4f, 1.0f}) {
         b.Box({0.5f, -0.2f, z}, {0.06f, 0.5f, 0.06f});
         b.Box({-0.5f, -0.2f, z}, {0.06f, 0.5f, 0.06f});
     }
-    b.Box({0, -0.3f, 0.3f}, {0.5f, 0.15f, 0.5f});                    // winch
+    b.Box({0, -0.3f, 0.3f}, {0.5f, 0.15f, 0.5f});  // winch
 }
 
 // Two crossed blades about +Y; the game spins it.
@@ -64,16 +64,16 @@ void Wheels(MeshBuilder& b, float x, float z) {
 // Cab to +Z, an open tipping bed behind it; the tailgate is its own model.
 void DeliveryTruck(MeshBuilder& b) {
     Paint(b, glm::vec3(1.f), 1.f);
-    b.Box({0, 0.75f, 0}, {1.8f, 0.45f, 3.6f});      // chassis
-    b.Box({0, 1.5f, 1.15f}, {1.7f, 1.1f, 1.2f});    // cab
-    Paint(b, {0.85f, 0.85f, 0.8f}, 0.f);            // bed
+    b.Box({0, 0.75f, 0}, {1.8f, 0.45f, 3.6f});    // chassis
+    b.Box({0, 1.5f, 1.15f}, {1.7f, 1.1f, 1.2f});  // cab
+    Paint(b, {0.85f, 0.85f, 0.8f}, 0.f);          // bed
     b.Box({0, 1.05f, -0.75f}, {1.8f, 0.12f, 1.9f});
     b.Box({0.85f, 1.35f, -0.75f}, {0.1f, 0.6f, 1.9f});
     b.Box({-0.85f, 1.35f, -0.75f}, {0.1f, 0.6f, 1.9f});
     b.Box({0, 1.35f, 0.2f}, {1.8f, 0.6f, 0.1f});
     Paint(b, kGlass, 0.f);
     b.Box({0, 1.75f, 1.76f}, {1.5f, 0.5f, 0.04f});
-    Paint(b, {1.f, 0.65f, 0.1f}, 0.f);              // beacon
+    Paint(b, {1.f, 0.65f, 0.1f}, 0.f);  // beacon
     b.Box({0, 2.1f, 1.15f}, {0.5f, 0.12f, 0.25f});
     Wheels(b, 0.9f, 1.1f);
     Wheels(b, 0.9f, -1.1f);
@@ -94,11 +94,8 @@ struct Entry {
     bool shadow;
 };
 const Entry kModels[] = {
-    {"helicopter", Helicopter, 1.6f, true},
-    {"rotor", Rotor, 0.f, false},
-    {"rope", Rope, 0.f, false},
-    {"delivery_truck", DeliveryTruck, 1.8f, true},
-    {"tailgate", Tailgate, 0.f, false},
+    {"helicopter", Helicopter, 1.6f, true},        {"rotor", Rotor, 0.f, false},       {"rope", Rope, 0.f, false},
+    {"delivery_truck", DeliveryTruck, 1.8f, true}, {"tailgate", Tailgate, 0.f, false},
 };
 
 }  // namespace

@@ -39,11 +39,8 @@ struct Walk {
             case FillMethod::Vertical:
                 out.Rect({{r.min.x, r.max().y - r.size.y * f}, {r.size.x, r.size.y * f}}, img.color);
                 return;
-            case FillMethod::Radial360:
-                out.Ellipse(r, img.color, f);
-                return;
-            default:
-                break;
+            case FillMethod::Radial360: out.Ellipse(r, img.color, f); return;
+            default: break;
         }
         if (IsCoinPicture(img.picture)) {
             DrawCoin(out, r, img.color);
@@ -128,8 +125,10 @@ void UIMesh::RoundRect(const UIRect& r, float radius, glm::vec4 c) {
     Rect({{lo.x + radius, lo.y}, {r.size.x - 2 * radius, r.size.y}}, c);
     Rect({{lo.x, lo.y + radius}, {radius, r.size.y - 2 * radius}}, c);
     Rect({{hi.x - radius, lo.y + radius}, {radius, r.size.y - 2 * radius}}, c);
-    const glm::vec2 centres[4] = {{lo.x + radius, lo.y + radius}, {hi.x - radius, lo.y + radius},
-                                  {hi.x - radius, hi.y - radius}, {lo.x + radius, hi.y - radius}};
+    const glm::vec2 centres[4] = {{lo.x + radius, lo.y + radius},
+                                  {hi.x - radius, lo.y + radius},
+                                  {hi.x - radius, hi.y - radius},
+                                  {lo.x + radius, hi.y - radius}};
     const int segs = 6;
     for (int k = 0; k < 4; ++k) {
         const float a0 = kTwoPi * 0.25f * float(k + 3);  // each corner's quarter, clockwise from the left
@@ -173,8 +172,7 @@ void DrawCoin(UIMesh& out, const UIRect& r, glm::vec4 tint) {
     disc(0.62f, {0.f, 0.f}, {0.93f, 0.66f, 0.12f});
     disc(0.56f, {0.f, 0.f}, {1.f, 0.84f, 0.3f});
     disc(0.2f, {-s * 0.2f, -s * 0.2f}, {1.f, 0.97f, 0.8f});  // shine
-    out.Rect({c - glm::vec2(s * 0.05f, s * 0.17f), {s * 0.1f, s * 0.34f}},
-             glm::vec4(0.78f, 0.48f, 0.05f, 1.f) * tint);
+    out.Rect({c - glm::vec2(s * 0.05f, s * 0.17f), {s * 0.1f, s * 0.34f}}, glm::vec4(0.78f, 0.48f, 0.05f, 1.f) * tint);
 }
 
 bool IsRoundPicture(std::string_view p) {
@@ -213,7 +211,8 @@ std::optional<ProjectedText> ProjectWorldText(const Camera& camera, glm::vec3 wo
     if (s.z <= camera.nearClip) return std::nullopt;
     // A 36-point text stands 0.6 world units tall.
     float worldHeight = 0.6f * fontSize / 36.f;
-    float pixelsPerUnit = float(Camera::screenHeight()) / (2.f * s.z * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+    float pixelsPerUnit =
+        float(Camera::screenHeight()) / (2.f * s.z * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
     return ProjectedText{{s.x, s.y}, worldHeight * pixelsPerUnit};
 }
 

@@ -23,8 +23,8 @@ public:
     float spread = 3.f;
     float height = 3.f;
     float seconds = 1.f;
-    int inFlight = 0;      // working value
-    int landed = 0;        // working value: coins back in the pool so far
+    int inFlight = 0;  // working value
+    int landed = 0;    // working value: coins back in the pool so far
 
     void Update() override;
 

@@ -20,15 +20,15 @@ PD_ENUM(HeliState, Up, Descending, Down, Rising)
 
 class HeliPickObj : public Behaviour {
 public:
-    Ref<PathFollower> Splin;                 // its authored path, started by StartPathAgain
-    Ref<GameObject> heliUpObj;               // the upper point
-    Ref<GameObject> heliDownObj;             // the lower point
-    std::vector<Ref<GameObject>> pickObjs;   // cargo slots, each with a StackSlot
+    Ref<PathFollower> Splin;                // its authored path, started by StartPathAgain
+    Ref<GameObject> heliUpObj;              // the upper point
+    Ref<GameObject> heliDownObj;            // the lower point
+    std::vector<Ref<GameObject>> pickObjs;  // cargo slots, each with a StackSlot
     static Ref<HeliPickObj> instance;
-    int StackCounter = 0;                    // cleared with the cargo; nothing raises it
-    Ref<GameObject> heliRope;                // scaled by the rope volumes
+    int StackCounter = 0;      // cleared with the cargo; nothing raises it
+    Ref<GameObject> heliRope;  // scaled by the rope volumes
     HeliState state = HeliState::Up;
-    int descents = 0;                        // descents since scene start
+    int descents = 0;  // descents since scene start
 
     void Awake() override;
     void Start() override;

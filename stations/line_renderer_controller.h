@@ -39,8 +39,8 @@ private:
 class LineRendererController : public Behaviour {
 public:
     static Ref<LineRendererController> instance;  // the first one created while none is live
-    static bool isPickable;   // a lasso line is up
-    static bool collisonOff;  // the lasso lock is taken
+    static bool isPickable;                       // a lasso line is up
+    static bool collisonOff;                      // the lasso lock is taken
 
     Ref<LineRenderer> lr;
     LassoPointsRef points;  // the list last given to SetUpLine

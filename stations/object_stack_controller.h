@@ -56,11 +56,11 @@ private:
 
 class ObjectStackController : public Behaviour {
 public:
-    Ref<BuildingData> buildingData;          // its stackCapacity becomes the pile's maxStack
-    Ref<GameObject> dropZone;                // off while the record is locked: a locked pen takes nothing
-    RequiredItems ObjectToModify;            // the pile: kind, count (-1 empty), capacity, slot objects
-    bool pickupRunning = false;              // a catch ring is running here
-    VisitorRoutineMap runningCoroutines;     // visitor -> pick or drop routine
+    Ref<BuildingData> buildingData;       // its stackCapacity becomes the pile's maxStack
+    Ref<GameObject> dropZone;             // off while the record is locked: a locked pen takes nothing
+    RequiredItems ObjectToModify;         // the pile: kind, count (-1 empty), capacity, slot objects
+    bool pickupRunning = false;           // a catch ring is running here
+    VisitorRoutineMap runningCoroutines;  // visitor -> pick or drop routine
     ForwardRef<StaffController> pickupStaffController;
     bool inPickUpRange = false;
     bool isPickUpPlayer = false;
@@ -68,21 +68,21 @@ public:
     bool inDropRange = false;
     bool isDropPlayer = false;
     bool isDropStaff = false;
-    float itemMoveTime = 1.f;                // how long a catch takes; also the wait between drop passes
-    Ref<Image> pickUpObjectTemp;             // the catch ring's fill; its parent holds the whole ring
-    Ref<Image> pickUpObjectTempBase;         // the catch ring's base
-    Ref<GameObject> dropObjectTemp;          // drop marker, kept hidden
-    Event<> OnObjectAdded;                   // after every item a drop pass places
-    Ref<Collider> ObjCollider;               // switched off once a catch takes from the pile
-    LassoPoints points;                      // truck anchor, then lineObj, while this station draws the lasso
-    Ref<GameObject> lineObj;                 // this station's end of the lasso
-    bool isTutorial = false;                 // the station outlives its catch
-    bool isClothStack = false;               // never runs dry: 10 at scene start, a catch takes nothing
+    float itemMoveTime = 1.f;         // how long a catch takes; also the wait between drop passes
+    Ref<Image> pickUpObjectTemp;      // the catch ring's fill; its parent holds the whole ring
+    Ref<Image> pickUpObjectTempBase;  // the catch ring's base
+    Ref<GameObject> dropObjectTemp;   // drop marker, kept hidden
+    Event<> OnObjectAdded;            // after every item a drop pass places
+    Ref<Collider> ObjCollider;        // switched off once a catch takes from the pile
+    LassoPoints points;               // truck anchor, then lineObj, while this station draws the lasso
+    Ref<GameObject> lineObj;          // this station's end of the lasso
+    bool isTutorial = false;          // the station outlives its catch
+    bool isClothStack = false;        // never runs dry: 10 at scene start, a catch takes nothing
     // Working values of the helicopter loading.
     ItemTypes dropPointCompareEnum = ItemTypes::VelociRapters_Dino;
     Ref<GameObject> dropPointActiveObj;
     int counter = 0;
-    glm::vec3 EndScale{0.1f, 0.1f, 0.1f};   // what a caught object shrinks to
+    glm::vec3 EndScale{0.1f, 0.1f, 0.1f};  // what a caught object shrinks to
 
     void Start() override;
 

@@ -55,8 +55,8 @@ int ObjectStackController::LoadPass(HeliPickObj& heli) {
         if (!shown) continue;
         dropPointCompareEnum = shown->itemTypes;
         dropPointActiveObj = shown->item;
-        StackSlot* cargo = j < heli.pickObjs.size() && heli.pickObjs[j] ? heli.pickObjs[j]->GetComponent<StackSlot>()
-                                                                         : nullptr;
+        StackSlot* cargo =
+            j < heli.pickObjs.size() && heli.pickObjs[j] ? heli.pickObjs[j]->GetComponent<StackSlot>() : nullptr;
         // A cargo slot that holds a dinosaur already takes none, and one with no
         // entry of the kind cannot show it: either way the dinosaur stays in
         // the pen, its slot taken, so none is lost or counted twice.

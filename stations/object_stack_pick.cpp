@@ -22,9 +22,9 @@ namespace {
 
 // A dinosaur's catching time is its station's.
 const bool kCatchTime = (CatchTimeLowered().Connect([](GameObject* dino, float by) {
-                             if (auto* station = dino->GetComponentInChildren<ObjectStackController>(true))
-                                 station->itemMoveTime = std::max(0.f, station->itemMoveTime - by);  // no negative catch
-                         }),
+    if (auto* station = dino->GetComponentInChildren<ObjectStackController>(true))
+        station->itemMoveTime = std::max(0.f, station->itemMoveTime - by);  // no negative catch
+}),
                          true);
 
 }  // namespace

@@ -40,15 +40,14 @@ void TrackDrop::MoveToDrop() {
             u->SetVolume(true);
         };
         if (GameObject* d = t->door.get())
-            t->step_ = DoLocalRotate(d, {kDoorOpen, t->intialAngle.y, t->intialAngle.z}, kDoorSeconds).OnComplete(opened);
-        else
-            t->step_ = DelayedCall(kDoorSeconds, opened, t);
+            t->step_ =
+                DoLocalRotate(d, {kDoorOpen, t->intialAngle.y, t->intialAngle.z}, kDoorSeconds).OnComplete(opened);
+        else t->step_ = DelayedCall(kDoorSeconds, opened, t);
     });
 }
 
 void TrackDrop::MoveToPick() {
-    if (state == DeliveryState::Closing || state == DeliveryState::Returning || state == DeliveryState::Waiting)
-        return;
+    if (state == DeliveryState::Closing || state == DeliveryState::Returning || state == DeliveryState::Waiting) return;
     step_.Kill();
     state = DeliveryState::Closing;
     Ref<TrackDrop> self = this;
@@ -64,13 +63,13 @@ void TrackDrop::MoveToPick() {
             u->FullStack();
             u->Invoke("MoveToDrop", u->truckTimer);
         };
-        if (GameObject* w = t->waitPoint.get()) t->step_ = DoMove(t->gameObject(), w->position(), kDriveSeconds).OnComplete(back);
+        if (GameObject* w = t->waitPoint.get())
+            t->step_ = DoMove(t->gameObject(), w->position(), kDriveSeconds).OnComplete(back);
         else t->step_ = DelayedCall(kDriveSeconds, back, t);
     };
     if (GameObject* d = door.get())
         step_ = DoLocalRotate(d, {kDoorClosed, intialAngle.y, intialAngle.z}, kDoorSeconds).OnComplete(closed);
-    else
-        step_ = DelayedCall(kDoorSeconds, closed, this);
+    else step_ = DelayedCall(kDoorSeconds, closed, this);
 }
 
 void TrackDrop::FullStack() {

@@ -21,16 +21,16 @@ PD_ENUM(DeliveryState, Driving, Opening, Unloading, Closing, Returning, Waiting)
 class TrackDrop : public Behaviour {
 public:
     Ref<GameObject> waitPoint;
-    Ref<GameObject> dropPoint;                 // inside the pen's drop zone
-    Ref<GameObject> door;                      // tips about its local X
-    glm::vec3 intialAngle{0.f};                // the door's angles at scene start
-    float truckTimer = 5.f;                    // wait at the wait point
+    Ref<GameObject> dropPoint;   // inside the pen's drop zone
+    Ref<GameObject> door;        // tips about its local X
+    glm::vec3 intialAngle{0.f};  // the door's angles at scene start
+    float truckTimer = 5.f;      // wait at the wait point
     Ref<PlayerStackController> playerStackController;
-    Ref<Collider> collider;                    // what the pen's drop zone sees
-    ItemTypes loadKind = ItemTypes::None;      // what each trip brings (the pen's kind)
-    int loadSize = 0;                          // dinosaurs per trip
+    Ref<Collider> collider;                // what the pen's drop zone sees
+    ItemTypes loadKind = ItemTypes::None;  // what each trip brings (the pen's kind)
+    int loadSize = 0;                      // dinosaurs per trip
     DeliveryState state = DeliveryState::Waiting;
-    int trips = 0;                             // arrivals at the pen
+    int trips = 0;  // arrivals at the pen
 
     void Start() override;
     void MoveToDrop();

@@ -153,8 +153,8 @@ Routine GetItemsHelicopter::Unload(Ref<ObjectStackController> station) {
 void GetItemsHelicopter::Step(ObjectStackController& station) {
     int copy = CopyFor(station.ObjectToModify.itemType);
     if (copy < 0) copy = 0;
-    GameObject* model = copy < static_cast<int>(dropObjectTemp.size()) ? dropObjectTemp[static_cast<size_t>(copy)].get()
-                                                                       : nullptr;
+    GameObject* model =
+        copy < static_cast<int>(dropObjectTemp.size()) ? dropObjectTemp[static_cast<size_t>(copy)].get() : nullptr;
     Ref<GetItemsHelicopter> self = this;
     Ref<ObjectStackController> st = &station;
     Ref<GameObject> modelRef = model;

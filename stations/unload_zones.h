@@ -20,11 +20,11 @@ class PlayerStackController;
 
 class UnloadZone : public Behaviour {
 public:
-    float itemMoveTime = 0.5f;                // each hop, and the wait between items
+    float itemMoveTime = 0.5f;                    // each hop, and the wait between items
     std::vector<Ref<GameObject>> dropObjectTemp;  // one display copy per kind, named as the kind; placed where it lands
-    Event<> OnObjectAdded;                    // nothing raises it
+    Event<> OnObjectAdded;                        // nothing raises it
     Ref<GameObject> popUp;
-    VisitorRoutineMap runningCoroutines;      // visitor -> its unload routine
+    VisitorRoutineMap runningCoroutines;  // visitor -> its unload routine
 
     void DisableCoroutineWithTransform(GameObject* visitor) { runningCoroutines.StopAndRemove(visitor); }
     void ShowPopUP();

@@ -39,9 +39,7 @@ public:
     void Handle(const SDL_Event& e, GlWindow& win) {
         Input& in = Input::Get();
         switch (e.type) {
-            case SDL_QUIT:
-                quit = true;
-                break;
+            case SDL_QUIT: quit = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetPaused(true);
                 break;
@@ -97,8 +95,7 @@ public:
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 

@@ -42,7 +42,7 @@ struct ShotResult {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // top row first
     int drawCalls = 0;
-    bool noContext = false;     // no GL ES 3 context could be made here
+    bool noContext = false;  // no GL ES 3 context could be made here
     std::string error;
 };
 

@@ -37,8 +37,7 @@ void Recorder::Screen(double t, glm::vec2 pixels, float pixelRatio) {
     const glm::vec3 now(pixels, pixelRatio);
     if (lastScreen_ && *lastScreen_ == now) return;
     lastScreen_ = now;
-    script_.entries.push_back(
-        {.kind = ScriptEntry::Kind::Screen, .t = t, .value = pixels, .pixelRatio = pixelRatio});
+    script_.entries.push_back({.kind = ScriptEntry::Kind::Screen, .t = t, .value = pixels, .pixelRatio = pixelRatio});
 }
 
 void Recorder::AfterFrame(Runtime& rt, int64_t frame) {

@@ -129,8 +129,7 @@ std::string Invariants::Summary(int64_t ran) const {
                           static_cast<long long>(ran), peakObjects, peakRoutines, peakTweens,
                           lowestCash == INT32_MAX ? 0 : lowestCash, highestCash == INT32_MIN ? 0 : highestCash);
     if (peakHeap && n > 0 && static_cast<size_t>(n) < sizeof line)
-        std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
-                      ", live heap <= %.1f MB (first minute: %.1f MB)",
+        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", live heap <= %.1f MB (first minute: %.1f MB)",
                       static_cast<double>(*peakHeap) / (1 << 20),
                       static_cast<double>(earlyHeap.value_or(0)) / (1 << 20));
     return line;

@@ -159,13 +159,13 @@ const char* Synopsis(Command c) {
                    "                         [--save DIR] [--size WxH] [--verbose]\n"
                    "  plays S seconds headless, then renders one frame offscreen (SDL's offscreen driver:\n"
                    "  no display needed).\n";
-        case Command::Web:
-            return "The page takes ?level=FILE, ?seed=N and ?autoplay=1.\n";
+        case Command::Web: return "The page takes ?level=FILE, ?seed=N and ?autoplay=1.\n";
     }
     return "";
 }
 
-const char* kExitStatus = "Exit status: 0 ok, 2 usage or content error, 3 a replay that differs, 1 any other failure.\n";
+const char* kExitStatus =
+    "Exit status: 0 ok, 2 usage or content error, 3 a replay that differs, 1 any other failure.\n";
 const char* kShotExitStatus = "Exit status: 0 ok, 2 usage or content error, 1 any other failure.\n";
 
 std::string BuildUsage(Command c) {
@@ -187,7 +187,6 @@ std::string BuildUsage(Command c) {
     text += c == Command::Shot ? kShotExitStatus : kExitStatus;
     return text;
 }
-
 
 const char* CommandName(Command c) {
     switch (c) {
@@ -247,8 +246,7 @@ int ParseRunOptions(const std::vector<std::string>& args, Command c, RunOptions&
         }
         const Option* o = Find(a, c);
         if (!o) {
-            if (TakenByAnother(a))
-                return Problem(a + " is not an option of " + CommandName(c) + " (see --help)");
+            if (TakenByAnother(a)) return Problem(a + " is not an option of " + CommandName(c) + " (see --help)");
             return Problem("unknown option \"" + a + "\" (see --help)");
         }
         std::string value;

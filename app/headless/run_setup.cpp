@@ -28,12 +28,14 @@ bool PreloadStore(Store& store, const InputScript& script, std::string* error) {
         std::optional<StoreValue> v = DecodeStoreValue(entry.second);
         bool ok = v.has_value();
         if (ok)
-            std::visit([&](const auto& x) {
-                using V = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<V, int32_t>) ok = store.SetInt(key, x);
-                else if constexpr (std::is_same_v<V, float>) ok = store.SetFloat(key, x);
-                else ok = store.SetString(key, x);
-            }, *v);
+            std::visit(
+                [&](const auto& x) {
+                    using V = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<V, int32_t>) ok = store.SetInt(key, x);
+                    else if constexpr (std::is_same_v<V, float>) ok = store.SetFloat(key, x);
+                    else ok = store.SetString(key, x);
+                },
+                *v);
         if (!ok) {
             if (error) *error = "the script's store key \"" + key + "\" could not be set";
             return false;
@@ -60,8 +62,7 @@ Autopilot::Watch BotTrace(Runtime& rt, const Autopilot& autopilot) {
                      "pens=%zu coins=%zu cash=%s stick=(%.2f, %.2f)\n",
                      seen.time, autopilot.bot().currentGoal().c_str(), seen.truck.position.x, seen.truck.position.z,
                      seen.truck.load, seen.truck.capacity, seen.dinos.size(), catchable, enemies, seen.pens.size(),
-                     seen.coins.size(), cash == seen.hud.end() ? "-" : cash->second.c_str(), cmd.stick.x,
-                     cmd.stick.y);
+                     seen.coins.size(), cash == seen.hud.end() ? "-" : cash->second.c_str(), cmd.stick.x, cmd.stick.y);
     };
 }
 
@@ -158,12 +159,14 @@ void HashStore(Runtime& rt, const Store& store) {
     rt.AddHashSource([&store](Hasher& h) {
         for (const auto& e : store.Entries()) {
             h.Str(e.key);
-            std::visit([&h](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
-                else if constexpr (std::is_same_v<V, float>) h.F32(v);
-                else h.Str(v);
-            }, e.value);
+            std::visit(
+                [&h](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, int32_t>) h.I32(v);
+                    else if constexpr (std::is_same_v<V, float>) h.F32(v);
+                    else h.Str(v);
+                },
+                e.value);
         }
     });
 }
@@ -246,8 +249,8 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
     AddInput(front);
     if (front.beforeLoad) front.beforeLoad(rt);
     std::string err;
-    bool ok = level.empty() ? rt.LoadSceneNow(0, &err)
-                            : rt.LoadSceneNow(RelativeToRoot(level, root, scriptLevel), &err);
+    bool ok =
+        level.empty() ? rt.LoadSceneNow(0, &err) : rt.LoadSceneNow(RelativeToRoot(level, root, scriptLevel), &err);
     if (!ok) {
         if (error) *error = err;
         return 2;

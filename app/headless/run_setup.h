@@ -30,15 +30,15 @@ inline constexpr double kMaxRunSeconds = 1e9;
 
 struct RunOptions {
     std::string level, inputPath, saveDir, dumpPath, statePath, recordPath;
-    std::string outPath;      // shot: the PNG
-    std::string tracePath;    // sim: the balance trace
-    double seconds = 0;       // when secondsGiven; else the command's default (see RunFrames)
+    std::string outPath;    // shot: the PNG
+    std::string tracePath;  // sim: the balance trace
+    double seconds = 0;     // when secondsGiven; else the command's default (see RunFrames)
     bool secondsGiven = false;
     uint64_t seed = 1;
     bool seedGiven = false;
     bool verify = false, hash = false, autoplay = false, verbose = false;
     bool reportWrites = false, checkInvariants = false, botTrace = false;  // hidden: tests, the soak, the bot
-    int width = 450, height = 800;  // shot: --size; the window's first size
+    int width = 450, height = 800;                                         // shot: --size; the window's first size
 };
 
 // The usage text `command --help` prints (`paddock-game help`: all of them).

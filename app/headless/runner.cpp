@@ -66,13 +66,12 @@ public:
     // What a newcomer needs to know before the first progress line.
     void Introduce() const {
         const RunOptions& o = session_.options();
-        const std::string who = o.autoplay            ? "the autoplay bot is driving"
+        const std::string who = o.autoplay             ? "the autoplay bot is driving"
                                 : !o.inputPath.empty() ? "the script " + o.inputPath + " is driving"
                                                        : "nobody is driving (--autoplay lets the bot drive)";
         const std::string where = session_.saveDir().empty() ? "progress is kept in memory only"
                                                              : "progress is saved in " + session_.saveDir();
-        std::fprintf(stderr, "paddock: playing headless: %s; %s; Ctrl-C stops and saves\n", who.c_str(),
-                     where.c_str());
+        std::fprintf(stderr, "paddock: playing headless: %s; %s; Ctrl-C stops and saves\n", who.c_str(), where.c_str());
     }
 
 private:
@@ -122,8 +121,7 @@ int RunHeadless(const RunOptions& options, bool play) {
 
 int RunSim(const std::vector<std::string>& args, bool play) {
     RunOptions options;
-    if (int rc = ParseRunOptions(args, play ? Command::Play : Command::Sim, options); rc != 0)
-        return rc < 0 ? 0 : rc;
+    if (int rc = ParseRunOptions(args, play ? Command::Play : Command::Sim, options); rc != 0) return rc < 0 ? 0 : rc;
     return RunHeadless(options, play);
 }
 

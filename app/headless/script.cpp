@@ -54,7 +54,8 @@ bool ReadHeader(const json& j, const std::string& path, InputScript& out, std::s
     }
     if (j.contains("store")) {
         const json& st = j["store"];
-        if (!st.is_object()) return Fail(error, path, "field \"store\"", "expected {key: \"i:5\" | \"f:0.5\" | \"s:text\"}");
+        if (!st.is_object())
+            return Fail(error, path, "field \"store\"", "expected {key: \"i:5\" | \"f:0.5\" | \"s:text\"}");
         for (auto it = st.begin(); it != st.end(); ++it) {
             if (!it.value().is_string() || !DecodeStoreValue(it.value().get<std::string>()))
                 return Fail(error, path, "store key \"" + it.key() + "\"",
@@ -64,11 +65,13 @@ bool ReadHeader(const json& j, const std::string& path, InputScript& out, std::s
     }
     if (j.contains("hashes")) {
         const json& h = j["hashes"];
-        if (!h.is_array()) return Fail(error, path, "field \"hashes\"", "expected a list of {\"t\": second, \"hash\": hex}");
+        if (!h.is_array())
+            return Fail(error, path, "field \"hashes\"", "expected a list of {\"t\": second, \"hash\": hex}");
         for (size_t i = 0; i < h.size(); ++i) {
             if (!h[i].is_object() || !h[i].contains("t") || !h[i]["t"].is_number_integer() || !h[i].contains("hash") ||
                 !h[i]["hash"].is_string())
-                return Fail(error, path, "hashes entry " + std::to_string(i), "expected {\"t\": second, \"hash\": hex}");
+                return Fail(error, path, "hashes entry " + std::to_string(i),
+                            "expected {\"t\": second, \"hash\": hex}");
             out.hashes.emplace_back(h[i]["t"].get<long long>(), h[i]["hash"].get<std::string>());
         }
     }
@@ -85,8 +88,7 @@ bool ReadEntry(const json& e, const std::string& path, const std::string& where,
     if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
     last = s.t;
     int kinds = e.contains("stick") + e.contains("tap") + e.contains("key") + e.contains("screen");
-    if (kinds != 1)
-        return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
+    if (kinds != 1) return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
     for (auto it = e.begin(); it != e.end(); ++it)
         if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down" &&
             it.key() != "screen" && it.key() != "pixelRatio")
@@ -108,8 +110,7 @@ bool ReadEntry(const json& e, const std::string& path, const std::string& where,
             return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
     } else if (e.contains("screen")) {
         s.kind = ScriptEntry::Kind::Screen;
-        if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 ||
-            s.value.y > 16384)
+        if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 || s.value.y > 16384)
             return Fail(error, path, where + ", field \"screen\"", "expected [width, height] in pixels, 1 to 16384");
         if (e.contains("pixelRatio")) {
             const json& r = e["pixelRatio"];
@@ -233,9 +234,7 @@ void ScriptPlayer::Apply(Runtime& rt) {
         const ScriptEntry& e = script_.entries[next_++];
         switch (e.kind) {
             case ScriptEntry::Kind::Stick: stick_ = e.value; break;
-            case ScriptEntry::Kind::Tap:
-                rt.EnsureSystem<UISystem>().Tap(e.value.x, e.value.y);
-                break;
+            case ScriptEntry::Kind::Tap: rt.EnsureSystem<UISystem>().Tap(e.value.x, e.value.y); break;
             case ScriptEntry::Kind::Key:
                 if (!e.down || *e.down) input.KeyDown(e.key);
                 else input.KeyUp(e.key);

@@ -139,12 +139,16 @@ std::string KeyName(const char* key) {
 
 void Fail(const std::string& why) {
     std::fprintf(stderr, "paddock: %s\n", why.c_str());
-    EM_ASM({ if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0)); }, why.c_str());
+    EM_ASM(
+        {
+            if (Module.paddockFailed) Module.paddockFailed(UTF8ToString($0));
+        },
+        why.c_str());
 }
 
 struct Game {
     app::Session session;
-    Runtime* rt = nullptr;  // the session's
+    Runtime* rt = nullptr;    // the session's
     app::StoreNotice notice;  // a saving problem, on screen
     View view;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
@@ -157,7 +161,7 @@ struct Game {
     double owed = 0.0;   // game time not yet run
     long long frames = 0, displayFrames = 0, drawn = 0;
     double updateMs = 0, drawMs = 0;  // the game's and the draw call's share of a display frame (running means)
-    std::map<long, int> fingers;  // touch identifier -> pointer id
+    std::map<long, int> fingers;      // touch identifier -> pointer id
     int nextPointer = 1;
     bool mouseDown = false;
     std::string level;
@@ -250,8 +254,8 @@ struct Game {
         d["hidden"] = hidden;
         const AppServices& services = session.app();
         d["autoplay"] = session.autopilot().driving();
-        d["haptics"] = {{"on", services.settings.haptics}, {"light", services.hapticsLight},
-                        {"medium", services.hapticsMedium}};
+        d["haptics"] = {
+            {"on", services.settings.haptics}, {"light", services.hapticsLight}, {"medium", services.hapticsMedium}};
         if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
         else d["cash"] = nullptr;
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
@@ -302,7 +306,8 @@ struct Game {
                 const std::string kind(EnumName(st->ObjectToModify.itemType));
                 if (st->buildingData) {
                     GameObject* zone = o->Find("DropZone");
-                    pens.push_back({{"kind", kind}, {"at", xz((zone ? zone : o)->position())},
+                    pens.push_back({{"kind", kind},
+                                    {"at", xz((zone ? zone : o)->position())},
                                     {"room", st->ObjectToModify.CanAddMoreObjects()}});
                     return;
                 }
@@ -424,7 +429,6 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 
 void Tick() { g_game->Tick(); }
 
-
 // The store: localStorage, or memory for this visit when the browser keeps none.
 int OpenWebStorage(app::RunStorage& out, std::string*) {
     StoreOpenResult opened = OpenStore("/");
@@ -481,7 +485,6 @@ void ListenToThePage(Game& g) {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &g, EM_TRUE, OnResize);
     emscripten_set_orientationchange_callback(&g, EM_TRUE, OnOrientation);
     emscripten_set_webglcontextlost_callback("#canvas", &g, EM_TRUE, OnContextLost);
-
 }
 
 int Start() {
@@ -528,7 +531,9 @@ int Start() {
     }
     ListenToThePage(g);
     g_game = game.release();  // lives as long as the page
-    EM_ASM({ if (Module.paddockStarted) Module.paddockStarted(); });
+    EM_ASM({
+        if (Module.paddockStarted) Module.paddockStarted();
+    });
     emscripten_set_main_loop(Tick, 0, 0);
     return 0;
 }

@@ -67,18 +67,18 @@ TEST(BenchReport, RowsThatDidNotRunSayWhyAndTyposAreErrors) {
          true, true, "", false},
         {R"({"label": "frame", "benchmark": "Park/iterations:10", "value": "median_us", "unit": "us", "max": 10})",
          true, false, "", false},
-        {R"({"label": "frame", "benchmark": "Park/iterations:10", "value": "real_time", "unit": "ms"})",
-         true, std::nullopt, "", false},
-        {R"({"label": "draw", "benchmark": "Render", "value": "real_time", "unit": "ms", "max": 4})",
-         false, std::nullopt, "no GL context", false},
-        {R"({"label": "write", "benchmark": "Store", "value": "median_us", "unit": "us"})",
-         false, std::nullopt, "not in this run", false},
-        {R"({"label": "stress", "benchmark": "Stress", "value": "median_us", "optional": true})",
-         false, std::nullopt, "not in paddock-bench", false},
-        {R"({"label": "typo", "benchmark": "Prak/iterations:10", "value": "median_us"})",
-         false, std::nullopt, "row \"typo\"", true},
-        {R"({"label": "no counter", "benchmark": "Park/iterations:10", "value": "p99_us"})",
-         false, std::nullopt, "p99_us", true},
+        {R"({"label": "frame", "benchmark": "Park/iterations:10", "value": "real_time", "unit": "ms"})", true,
+         std::nullopt, "", false},
+        {R"({"label": "draw", "benchmark": "Render", "value": "real_time", "unit": "ms", "max": 4})", false,
+         std::nullopt, "no GL context", false},
+        {R"({"label": "write", "benchmark": "Store", "value": "median_us", "unit": "us"})", false, std::nullopt,
+         "not in this run", false},
+        {R"({"label": "stress", "benchmark": "Stress", "value": "median_us", "optional": true})", false, std::nullopt,
+         "not in paddock-bench", false},
+        {R"({"label": "typo", "benchmark": "Prak/iterations:10", "value": "median_us"})", false, std::nullopt,
+         "row \"typo\"", true},
+        {R"({"label": "no counter", "benchmark": "Park/iterations:10", "value": "p99_us"})", false, std::nullopt,
+         "p99_us", true},
     };
     for (const Case& c : cases) {
         br::Table table;
@@ -145,8 +145,8 @@ TEST(BenchReport, TableMistakesNameTheRow) {
 }
 
 TEST(BenchReport, FilterPicksOneBenchmark) {
-    const std::vector<std::string> known = {"Routines/owners:10000", "Routines/owners:100",
-                                            "Agents/iterations:1000", "AgentsWithRepath", "Park/iterations:6000"};
+    const std::vector<std::string> known = {"Routines/owners:10000", "Routines/owners:100", "Agents/iterations:1000",
+                                            "AgentsWithRepath", "Park/iterations:6000"};
     EXPECT_EQ(br::FilterFor("Routines/owners:10000", known), "Routines/owners:10000");
     EXPECT_EQ(br::FilterFor("Routines/owners:100", known), "Routines/owners:100$");
     EXPECT_EQ(br::FilterFor("Agents/iterations:1000", known), "Agents/");

@@ -15,8 +15,7 @@ inline std::string IntegrityCheck(const std::string& path) {
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        else
-            result = sqlite3_errmsg(db);
+        else result = sqlite3_errmsg(db);
         sqlite3_finalize(s);
     }
     sqlite3_close(db);

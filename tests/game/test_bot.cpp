@@ -56,13 +56,13 @@ TEST(Bot, InAReachWhereNoCatchStartsItDrivesOutAndComesBackIn) {
     DinoView raptor{{0, 0, 3}, "VelociRapters_Dino", false, true, 1, 5.f, false};
     s.dinos.push_back(raptor);
     Bot bot;
-    EXPECT_GT(bot.Step(s).stick.y, 0.f);  // in, closer
-    s.time += 1.0;                           // no ring came up
-    EXPECT_LT(bot.Step(s).stick.y, -0.9f);   // out, south
-    s.truck.position = {0, 0, -2.5f};        // still within the reach and a margin
+    EXPECT_GT(bot.Step(s).stick.y, 0.f);    // in, closer
+    s.time += 1.0;                          // no ring came up
+    EXPECT_LT(bot.Step(s).stick.y, -0.9f);  // out, south
+    s.truck.position = {0, 0, -2.5f};       // still within the reach and a margin
     s.time += 0.5;
     EXPECT_LT(bot.Step(s).stick.y, -0.9f);
-    s.truck.position = {0, 0, -3.5f};        // out of it: back in
+    s.truck.position = {0, 0, -3.5f};  // out of it: back in
     s.time += 0.5;
     EXPECT_GT(bot.Step(s).stick.y, 0.9f);
 }
@@ -100,8 +100,8 @@ TEST(Bot, SellsAtTheUnloadZoneWhatNoPenHasRoomFor) {
         std::vector<std::string> carried;
         const char* goal;
     } cases[] = {
-        {{"Trex_Dino", "Trex_Dino"}, "sell"},                 // no pen takes tyrants
-        {{"Trex_Dino", "VelociRapters_Dino"}, "deliver"},     // the raptor goes to its pen first
+        {{"Trex_Dino", "Trex_Dino"}, "sell"},              // no pen takes tyrants
+        {{"Trex_Dino", "VelociRapters_Dino"}, "deliver"},  // the raptor goes to its pen first
     };
     for (const auto& c : cases) {
         s.truck.carried = c.carried;

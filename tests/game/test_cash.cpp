@@ -86,7 +86,6 @@ protected:
         rt->activeScene()->ForEach([&](GameObject* o) { n += o->GetComponent<CoinAnim>() != nullptr; });
         return n;
     }
-
 };
 
 // ---------------------------------------------------------------- balance and career
@@ -189,7 +188,7 @@ TEST_F(CashTest, SpendingIsStoredSoARestartNeverRefundsIt) {
         }
         EXPECT_EQ(cash->cashText->text, "200");
         EXPECT_EQ(Stored("CurrentCoinCollected"), 200);
-        EXPECT_EQ(events, 0);                   // spending is no gain
+        EXPECT_EQ(events, 0);                     // spending is no gain
         EXPECT_EQ(Stored("CurrentCareerPP"), 2);  // and never demotes
         EXPECT_EQ(Stored("CareerLevelCash"), 30);
         cash = Restart(cash);
@@ -207,11 +206,11 @@ TEST_F(CashTest, CashToursStartInOrderAndNeverTwiceAtOnce) {
     cash->AddCash(20);  // 110: the first tour
     EXPECT_EQ(cash->started, std::vector<int>{0});
     EXPECT_TRUE(cash->tourRoutine(0).IsRunning());
-    cash->AddCash(5);   // still under way: not started again
+    cash->AddCash(5);  // still under way: not started again
     EXPECT_EQ(cash->started, std::vector<int>{0});
     rt->Frames(5 * 60 + 2);
     EXPECT_FALSE(cash->tourRoutine(0).IsRunning());
-    cash->AddCash(1);   // ended without its key: asked for again
+    cash->AddCash(1);  // ended without its key: asked for again
     EXPECT_EQ(cash->started, (std::vector<int>{0, 0}));
     store.SetInt("tutorial1", 1);
     rt->Frames(5 * 60 + 2);
@@ -268,7 +267,7 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     GameObject* collector = rt->CreateObject("Collector");
     collector->SetTag("coincollector");
     collector->SetLayer(LayerMask::NameToLayer("CoinCollector"));  // the only layer pool coins meet
-    collector->SetPosition({44, 1, 44});  // the coins land inside it, then fly to it
+    collector->SetPosition({44, 1, 44});                           // the coins land inside it, then fly to it
     auto* box = collector->AddComponent<BoxCollider>();
     box->isTrigger = true;
     box->size = glm::vec3(12.f);
@@ -277,7 +276,7 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     rt->Frames(120);
     EXPECT_EQ(cash->startingCash, 5);  // one unit per coin, whatever the earnings
     EXPECT_EQ(Stored("CurrentCoinCollected"), 5);
-    EXPECT_EQ(app.hapticsLight, 10);   // one per arrival, one per coin at the burst's end
+    EXPECT_EQ(app.hapticsLight, 10);  // one per arrival, one per coin at the burst's end
     EXPECT_EQ(ActiveCoins(cash), 0);
     EXPECT_EQ(CoinObjects(), 5);
     for (auto& coin : cash->coinStack) {
@@ -391,7 +390,7 @@ TEST_F(CashPileTest, CollectedPilePaysEachCoinOnceAfterItsFlight) {
     pile->PlayerCollided();
     pile->PlayerCollided();  // ignored while collecting
     EXPECT_TRUE(pile->isAnimating);
-    rt->Frames(45);          // 0.75 s: still flying
+    rt->Frames(45);  // 0.75 s: still flying
     EXPECT_TRUE(payments.empty());
     rt->Frames(5);
     ASSERT_EQ(payments.size(), 6u);

@@ -434,9 +434,7 @@ TEST_F(ChaseTest, ChasesInSightBitesInRangeEveryTwoSecondsAndGoesBackToPatrol) {
 
 TEST_F(ChaseTest, ATruckAtZeroHealthIsStillBittenBelowZeroNot) {
     Build();
-    const struct {
-        int health, after;
-    } cases[] = {{0, -7}, {-1, -1}, {7, 0}};
+    const struct { int health, after; } cases[] = {{0, -7}, {-1, -1}, {7, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.health);
         Place(40);
@@ -543,9 +541,8 @@ TEST_F(DinoTest, DinosaurTemplatesAreInactiveCatchableAndSpawnable) {
         const char* name;
         const char* mesh;
         bool enemy;
-    } cases[] = {{"Raptor", "raptor", false},       {"Sauropod", "sauropod", false},
-                 {"DuckBill", "duckbill", false},   {"Stegosaur", "stegosaur", false},
-                 {"Tyrant", "tyrant", false},       {"ThreeHorn", "threehorn", false},
+    } cases[] = {{"Raptor", "raptor", false},       {"Sauropod", "sauropod", false}, {"DuckBill", "duckbill", false},
+                 {"Stegosaur", "stegosaur", false}, {"Tyrant", "tyrant", false},     {"ThreeHorn", "threehorn", false},
                  {"EnemyTyrant", "tyrant", true}};
     std::vector<GameObject*> templates;
     for (const Case& c : cases) {

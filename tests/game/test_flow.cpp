@@ -99,8 +99,8 @@ TEST_F(FlowTest, StartUpHandsOverToTheLevelOnceDarkAndLoaded) {
 TEST_F(FlowTest, DeathFadeRebuildsTheLevelOnceAndKeepsTheStore) {
     struct Case {
         const char* name;
-        int extraFades;     // more calls after the first, a few frames apart
-        bool animatorOff;   // the animation never reaches its end
+        int extraFades;    // more calls after the first, a few frames apart
+        bool animatorOff;  // the animation never reaches its end
         int reloads;
     } cases[] = {
         {"one death", 0, false, 1},

@@ -27,8 +27,8 @@ TEST(FuzzFixtures, ScriptInputsParseOrAreRefusedCleanly) {
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        fuzz::ScriptOutcome out =
-            fuzz::RunScriptInput(PADDOCK_SOURCE_DIR, file, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        fuzz::ScriptOutcome out = fuzz::RunScriptInput(PADDOCK_SOURCE_DIR, file,
+                                                       reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         EXPECT_EQ(out.problem, "") << f.filename();
     }
     fs::remove(file, ec);

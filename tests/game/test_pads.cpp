@@ -111,9 +111,9 @@ TEST_F(PadTest, PaymentTicksFollowTheirTimingAndNeverPayMoreThanIsLeft) {
         const char* what;
         int price, cash;
         std::vector<int> amounts;
-        std::vector<float> times;   // of the payments, empty: not checked
-        float unlockedBy;           // seconds after entering; 0: stays locked
-        int paid;                   // pricePaid at the end (0 after an unlock)
+        std::vector<float> times;  // of the payments, empty: not checked
+        float unlockedBy;          // seconds after entering; 0: stays locked
+        int paid;                  // pricePaid at the end (0 after an unlock)
     } cases[] = {
         {"exact", 10, 1000, {1, 2, 3, 4}, {0.5f, 0.75f, 0.95f, 1.10f}, 1.20f, 0},
         // The last tick pays the 2 that are left, not 5.

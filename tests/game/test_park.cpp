@@ -89,10 +89,10 @@ protected:
 
 TEST(ParkDrive, SteersTowardTheTargetAndRestsOnArrival) {
     const glm::vec3 at(0.f, 0.f, 0.f);
-    EXPECT_EQ(park::SteerTo(at, {0.f, 0.f, 10.f}), glm::vec2(0.f, 1.f));   // stick up is +Z
+    EXPECT_EQ(park::SteerTo(at, {0.f, 0.f, 10.f}), glm::vec2(0.f, 1.f));  // stick up is +Z
     EXPECT_EQ(park::SteerTo(at, {-10.f, 0.f, 0.f}), glm::vec2(-1.f, 0.f));
     EXPECT_NEAR(glm::length(park::SteerTo(at, {1.5f, 0.f, 0.f})), 0.5f, 1e-5f);  // easing off
-    EXPECT_GT(glm::length(park::SteerTo(at, {0.6f, 0.f, 0.f})), 0.1f);          // never below the dead band
+    EXPECT_GT(glm::length(park::SteerTo(at, {0.6f, 0.f, 0.f})), 0.1f);           // never below the dead band
     EXPECT_EQ(park::SteerTo(at, {0.3f, 0.f, 0.f}), glm::vec2(0.f));
     // Into a field through the gap in its south fence, and out the same way.
     const glm::vec3 field(0.f, 0.f, 20.f);
@@ -326,7 +326,9 @@ TEST(ParkSim, PurchasesSurviveARestart) {
     std::filesystem::remove_all(dir);
     const std::string first = (dir / "first.json").string(), second = (dir / "second.json").string();
     std::filesystem::create_directories(dir);
-    ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", dir.string(), "--dump", first}, false), 0);
+    ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", dir.string(), "--dump", first},
+                          false),
+              0);
     ResetSocialForTests();
     ASSERT_EQ(app::RunSim({"--level", kPark, "--seconds", "1", "--save", dir.string(), "--dump", second}, false), 0);
     auto read = [](const std::string& path) {

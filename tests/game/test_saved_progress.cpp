@@ -131,7 +131,10 @@ TEST_F(RequiredItemsTest, FillsAndEmptiesAsTheCountSays) {
     EXPECT_EQ(r.currentStackCount, 4);
 
     // Completed piles stop production while they still have room.
-    struct { int count; bool room; } completed[] = {{-1, true}, {0, true}, {1, false}, {2, false}};
+    struct {
+        int count;
+        bool room;
+    } completed[] = {{-1, true}, {0, true}, {1, false}, {2, false}};
     for (auto c : completed) {
         r.currentStackCount = c.count;
         EXPECT_EQ(r.CanAddMoreCompletedObjects(), c.room) << c.count;

@@ -117,9 +117,11 @@ TEST_P(FountainTest, KeepsItsCoinsInFlightAndGivesThemBackToThePool) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pools, FountainTest,
-                         ::testing::Values(FountainCase{8, 5, 5},    // a pool with spares
+                         ::testing::Values(FountainCase{8, 5, 5},   // a pool with spares
                                            FountainCase{3, 6, 3}),  // a pool too small: all it has
-                         [](const auto& i) { return "pool" + std::to_string(i.param.pool) + "_count" + std::to_string(i.param.count); });
+                         [](const auto& i) {
+                             return "pool" + std::to_string(i.param.pool) + "_count" + std::to_string(i.param.count);
+                         });
 
 class SwarmTest : public HelpersTest, public ::testing::WithParamInterface<SwarmTween> {};
 

@@ -204,8 +204,10 @@ private:
         if (table_ == Table::None) {  // the header row
             header_.clear();
             for (auto& c : cells) header_.push_back(Trim(c));
-            table_ = first == "type" ? Table::Types : first == "field" ? Table::Fields
-                     : first == "operation" ? Table::Ops : Table::Other;
+            table_ = first == "type"        ? Table::Types
+                     : first == "field"     ? Table::Fields
+                     : first == "operation" ? Table::Ops
+                                            : Table::Other;
             if ((table_ == Table::Fields || table_ == Table::Ops) && type_.empty())
                 problems.push_back("line " + std::to_string(n) + ": a " + first +
                                    " table with no type before it (a heading, \"`Type`:\" or \"A `Type` ...\")");

@@ -31,7 +31,10 @@ TEST_F(StateHashTest, ADriftNoSceneFieldShowsIsCaughtAtOnce) {
     const std::vector<Case> cases = {
         {"the lasso lock", [] { LineRendererController::collisonOff = !LineRendererController::collisonOff; }},
         {"the lasso line", [] { LineRendererController::isPickable = !LineRendererController::isPickable; }},
-        {"a carrier's kinds", [&] { truck->playerStackController->itemsinStack.push_back({ItemTypes::Trex_Dino, 0}); }},
+        {"a carrier's kinds",
+         [&] {
+             truck->playerStackController->itemsinStack.push_back({ItemTypes::Trex_Dino, 0});
+         }},
         {"the truck's record", [&] { truck->playerData->speed += 1.f; }},
     };
     for (const Case& c : cases) {

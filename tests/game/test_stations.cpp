@@ -135,8 +135,8 @@ TEST_F(StationTest, CatchPutsTheDinosaurOnTheTruck) {
         int countAfter;
     } cases[] = {
         {false, true, false, true, 10},
-        {true, true, true, true, 10},   // a cloth stack keeps its count and its volume
-        {true, false, true, false, -1}, // a plain stack loses its one item and its volume
+        {true, true, true, true, 10},    // a cloth stack keeps its count and its volume
+        {true, false, true, false, -1},  // a plain stack loses its one item and its volume
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -145,7 +145,7 @@ TEST_F(StationTest, CatchPutsTheDinosaurOnTheTruck) {
         ObjectStackController* dino = Dino(name, {5, 0, 0});
         dino->isTutorial = c.isTutorial;
         dino->isClothStack = c.isClothStack;
-        rt->Frame();  // scene start
+        rt->Frame();                                                      // scene start
         if (!c.isClothStack) dino->ObjectToModify.currentStackCount = 0;  // one item, given another way
         Ref<GameObject> dinoObj = dino->gameObject();
 
@@ -527,13 +527,19 @@ TEST_F(UnloadTest, ACarrierUnloadsOneItemAHopTopKindWithACopyFirst) {
         std::vector<K> copies;
         std::vector<K> removed;  // in order
     } cases[] = {
-        {"by stack position", {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino},
-         {K::Trex_Dino, K::VelociRapters_Dino}, {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino}},
-        {"a kind without a copy waits for the others", {K::Stegosaurus_Dino, K::Trex_Dino, K::Stegosaurus_Dino},
-         {K::Trex_Dino}, {K::Trex_Dino, K::Stegosaurus_Dino, K::Stegosaurus_Dino}},
+        {"by stack position",
+         {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino},
+         {K::Trex_Dino, K::VelociRapters_Dino},
+         {K::VelociRapters_Dino, K::Trex_Dino, K::VelociRapters_Dino}},
+        {"a kind without a copy waits for the others",
+         {K::Stegosaurus_Dino, K::Trex_Dino, K::Stegosaurus_Dino},
+         {K::Trex_Dino},
+         {K::Trex_Dino, K::Stegosaurus_Dino, K::Stegosaurus_Dino}},
         // No copy for any of them: the top kind goes each time, never a None that
         // would leave the item listed and pay for it again.
-        {"no copy at all", {K::Stegosaurus_Dino, K::Apatosaurus_Dino}, {K::Trex_Dino},
+        {"no copy at all",
+         {K::Stegosaurus_Dino, K::Apatosaurus_Dino},
+         {K::Trex_Dino},
          {K::Apatosaurus_Dino, K::Stegosaurus_Dino}},
     };
     for (const auto& c : cases) {
@@ -571,8 +577,8 @@ TEST_F(UnloadTest, LeavingStopsTheStepsButTheHopInFlightLandsIfItsKindIsStillCar
         auto* zone = MakeZone<GetAllitems>({ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino});
         PlayerStackController* truck = Truck(6);
         rt->Frame();
-        Load(truck, {ItemTypes::Stegosaurus_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino,
-                     ItemTypes::Trex_Dino});
+        Load(truck,
+             {ItemTypes::Stegosaurus_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino, ItemTypes::Trex_Dino});
         zone->OnPlayerEnterDrop(truck->gameObject());
         zone->OnPlayerEnterDrop(truck->gameObject());  // again without a leave: still one routine
         EXPECT_EQ(zone->runningCoroutines.size(), 1u);
@@ -704,7 +710,8 @@ protected:
     }
     static std::string Taken(const ObjectStackController* pen) {
         std::string s;
-        for (const auto& so : pen->ObjectToModify.stackedRawMaterials) s += so->GetComponent<StackSlot>()->isActive ? 'x' : '.';
+        for (const auto& so : pen->ObjectToModify.stackedRawMaterials)
+            s += so->GetComponent<StackSlot>()->isActive ? 'x' : '.';
         return s;
     }
 };
@@ -749,8 +756,9 @@ TEST_F(HeliLoadTest, ThePenMovesWhatTheCargoCanShowAndCountsOnlyThat) {
         EXPECT_EQ(pen->ObjectToModify.currentStackCount, c.countAfter);
         EXPECT_EQ(pen->counter, c.counter);
         // Slots are taken last first: the pass ends on the lowest shown one.
-        EXPECT_EQ(pen->dropPointActiveObj.get(), pen->ObjectToModify.stackedRawMaterials[c.pen.find('x')]
-                                                     ->GetComponent<StackSlot>()->item[0].item.get());
+        EXPECT_EQ(
+            pen->dropPointActiveObj.get(),
+            pen->ObjectToModify.stackedRawMaterials[c.pen.find('x')]->GetComponent<StackSlot>()->item[0].item.get());
         rt->Frames(kSecond);
         EXPECT_GE(pen->ObjectToModify.currentStackCount, -1);  // later passes never count below empty
         pen->OnHeliExitDrop(heli->gameObject());
@@ -786,7 +794,7 @@ TEST_F(HeliLoadTest, APenLeftFullCallsTheHelicopterWhateverTheCount) {
     // Two places and two dinosaurs: full after two placements, far short of six.
     struct Case {
         const char* name;
-        float heliAway;  // seconds into a descent when the pen fills; < 0: it is up
+        float heliAway;         // seconds into a descent when the pen fills; < 0: it is up
         int newSoon, newLater;  // descents started by the full pen, 0.5 s and 4.5 s after it filled
     } cases[] = {{"up: down at once", -1.f, 1, 1}, {"rising: down again once up", 7.f, 0, 1}};
     for (const auto& c : cases) {
@@ -935,7 +943,7 @@ TEST_F(HeliLevelTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndF
     EXPECT_EQ(pen->ObjectToModify.currentStackCount, 5);
     EXPECT_EQ(inv->totalObjectsStored, 2);  // the pen is full
     EXPECT_EQ(heli->descents, 1);
-    EXPECT_EQ(lm->hangerDropCount, 2);      // counted from the descent's start
+    EXPECT_EQ(lm->hangerDropCount, 2);  // counted from the descent's start
     EXPECT_EQ(heli->state, HeliState::Descending);
     carrier->SetPosition({0, 0, 20});
 
@@ -946,7 +954,8 @@ TEST_F(HeliLevelTest, SixPlacementsBringTheHelicopterDownOnceItEmptiesThePenAndF
     rt->Frames(kSecond + 30);  // the pen loads 1.5 s after the helicopter reached its zone, near the bottom
     EXPECT_EQ(pen->ObjectToModify.currentStackCount, -1);
     EXPECT_EQ(heli->CargoShown(), 6);
-    for (const auto& so : pen->ObjectToModify.stackedRawMaterials) EXPECT_FALSE(so->GetComponent<StackSlot>()->isActive);
+    for (const auto& so : pen->ObjectToModify.stackedRawMaterials)
+        EXPECT_FALSE(so->GetComponent<StackSlot>()->isActive);
 
     rt->Frames(kSecond + 31);  // 6 s after the call it rises, 3 s
     EXPECT_EQ(heli->state, HeliState::Rising);

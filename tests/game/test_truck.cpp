@@ -52,7 +52,7 @@ TEST_F(TruckTest, ZoneFiltersEntriesByTagButNotLeaves) {
         std::vector<std::string> onEnter, onLeave;
     } cases[] = {
         {"Player", {"popup", "enter:v"}, {"leave:v"}},
-        {"Staff", {}, {"leave:v"}},  // not in the list: no entry, but it leaves
+        {"Staff", {}, {"leave:v"}},   // not in the list: no entry, but it leaves
         {"Zombie", {"enter:v"}, {}},  // no popup, no leave
         {"Customer", {}, {"leave:v"}},
         {"Untagged", {}, {}},
@@ -161,8 +161,7 @@ TEST_F(StackTest, FillsToCapacityWithTheFullMarker) {
 
 TEST_F(StackTest, RemovalTakesTheLastOfAKindAndRebuildsWithoutGaps) {
     Build(5, 5);
-    for (ItemTypes k : {ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino})
-        inv->AddObjects(k);
+    for (ItemTypes k : {ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino, ItemTypes::Trex_Dino}) inv->AddObjects(k);
     inv->RemoveObjects(ItemTypes::Trex_Dino);
     EXPECT_EQ(stacking->items, (std::vector<ItemTypes>{ItemTypes::Trex_Dino, ItemTypes::Stegosaurus_Dino}));
     EXPECT_EQ(Shown(stacking->armSlots), "TS...");
@@ -231,7 +230,9 @@ TEST_F(StackTest, AStaffWorkersCarryLayersFollowItsStackAndNobodyElses) {
         int front, arm;
         std::vector<float> weights;
         const char* said;
-    } cases[] = {{1, 6, {0, 0, 1}, "1st Cond"}, {0, 6, {1, 1, 0}, "2nd Cond"}, {0, 1, {1, 0, 0}, "3rd Cond"},
+    } cases[] = {{1, 6, {0, 0, 1}, "1st Cond"},
+                 {0, 6, {1, 1, 0}, "2nd Cond"},
+                 {0, 1, {1, 0, 0}, "3rd Cond"},
                  {0, 0, {0, 0, 0}, "4th Cond"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -250,8 +251,10 @@ TEST(PlayerData, UpgradeRecordsAddTruncatedStacksAndSpeeds) {
     d.stack = 10;
     d.speed = 5.f;
     d.upgradeAffects.resize(2);
-    d.upgradeAffects[1].upgradeAffect = {{UpgradeType::IncreaseStack, 2.7f}, {UpgradeType::IncreaseStack, -0.5f},
-                                         {UpgradeType::IncreaseSpeed, 1.5f}, {UpgradeType::IncreaseSpeed, 0.5f},
+    d.upgradeAffects[1].upgradeAffect = {{UpgradeType::IncreaseStack, 2.7f},
+                                         {UpgradeType::IncreaseStack, -0.5f},
+                                         {UpgradeType::IncreaseSpeed, 1.5f},
+                                         {UpgradeType::IncreaseSpeed, 0.5f},
                                          {UpgradeType::IncreaseCapacity, 9.f}};
     d.currentUpgradeLevel = 1;
     d.UpdatePlayerStats();
@@ -454,10 +457,8 @@ TEST(InputScript, SticksBeyondTheDiscKeepTheirDirection) {
         std::string stick;
         glm::vec2 expect;
     } cases[] = {
-        {"[3, 4]", {0.6f, 0.8f}},
-        {"[1e30, 1e30]", {0.70710678f, 0.70710678f}},
-        {"[-3e38, 0]", {-1.f, 0.f}},
-        {"[2e20, -1e20]", {0.89442719f, -0.44721360f}},
+        {"[3, 4]", {0.6f, 0.8f}},    {"[1e30, 1e30]", {0.70710678f, 0.70710678f}},
+        {"[-3e38, 0]", {-1.f, 0.f}}, {"[2e20, -1e20]", {0.89442719f, -0.44721360f}},
         {"[0.5, 0]", {0.5f, 0.f}},
     };
     auto path = std::filesystem::temp_directory_path() / ("paddock-stick-" + std::to_string(getpid()) + ".json");

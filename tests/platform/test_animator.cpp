@@ -92,8 +92,8 @@ TEST_F(AnimatorTest, BoolsDrivePoses) {
         const char* state;
     };
     const Step steps[] = {
-        {"isIdle", false, "Idle"},   {"isWalking", true, "Walk"}, {"isWalking", false, "Walk"},
-        {"isIdle", true, "Idle"},    {"isAttacking", true, "Attack"},
+        {"isIdle", false, "Idle"}, {"isWalking", true, "Walk"},     {"isWalking", false, "Walk"},
+        {"isIdle", true, "Idle"},  {"isAttacking", true, "Attack"},
     };
     for (const Step& s : steps) {
         a->SetBool(s.param, s.value);

@@ -67,7 +67,8 @@ protected:
         const std::string scene = R"({"objects": [
             {"name": "Bare"},
             {"name": "Goal", "components": [{"type": "LaterTarget", "value": 3}]},
-            {"name": "Holder", "components": [{"type": ")" + type + R"(", "target": {"ref": ")" + path + R"("}}]}]})";
+            {"name": "Holder", "components": [{"type": ")" +
+                                  type + R"(", "target": {"ref": ")" + path + R"("}}]}]})";
         const std::string file = "content/levels/" + type + ".json";
         std::ofstream(root / file, std::ios::binary | std::ios::trunc) << scene;
         return rt->LoadSceneNow(file, err);

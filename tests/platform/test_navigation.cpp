@@ -120,10 +120,7 @@ TEST(Navigation, PathGoesAroundObstaclesInFewStraightSegments) {
         {"wall", {{P(0, 0), {1.f, 10.f}, 0.f}}, {}, 4},
         {"turned wall", {{P(0, 0), {1.f, 10.f}, 0.6f}}, {}, 4},
         {"rock", {}, {{P(0, 0), 3.f}}, 6},
-        {"two walls",
-         {{P(-3, 2), {1.f, 16.f}, 0.f}, {P(3, -2), {1.f, 16.f}, 0.f}},
-         {},
-         6},
+        {"two walls", {{P(-3, 2), {1.f, 16.f}, 0.f}, {P(3, -2), {1.f, 16.f}, 0.f}}, {}, 6},
     };
     for (const AroundCase& c : cases) {
         SCOPED_TRACE(c.name);

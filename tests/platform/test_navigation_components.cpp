@@ -44,10 +44,10 @@ TEST_F(NavGlueTest, MeshIsBuiltAtSceneLoadFromTheComponents) {
     EXPECT_TRUE(built);
     EXPECT_EQ(nav->mesh().CellSize(), 0.25f);  // from NavSurface
     EXPECT_TRUE(nav->mesh().IsWalkable({-6, 0, 0}));
-    EXPECT_FALSE(nav->mesh().IsWalkable({0, 0, 0}));      // the wall
-    EXPECT_FALSE(nav->mesh().IsWalkable({5, 0, 6}));      // the rock
-    EXPECT_TRUE(nav->mesh().IsWalkable({30, 0, 0}));      // the island
-    EXPECT_FALSE(nav->mesh().IsWalkable({20, 0, 0}));     // between them
+    EXPECT_FALSE(nav->mesh().IsWalkable({0, 0, 0}));   // the wall
+    EXPECT_FALSE(nav->mesh().IsWalkable({5, 0, 6}));   // the rock
+    EXPECT_TRUE(nav->mesh().IsWalkable({30, 0, 0}));   // the island
+    EXPECT_FALSE(nav->mesh().IsWalkable({20, 0, 0}));  // between them
 }
 
 struct WalkCase {

@@ -78,7 +78,7 @@ TEST_F(PathFollowerTest, PauseHaltsAndResumesByItselfStopEndsAPause) {
         const glm::vec3 at = f->gameObject()->position();
         EXPECT_NEAR(at.x, 10.f, 1e-4f);  // halted on the waypoint, not past it
         if (c.pause > 0.f) EXPECT_TRUE(f->IsPaused());
-        EXPECT_TRUE(f->IsMoving());      // a pause still counts as moving
+        EXPECT_TRUE(f->IsMoving());  // a pause still counts as moving
         if (c.stopHalfway) {
             rt->Frames(15);
             f->Stop();

@@ -46,8 +46,8 @@ using Events = std::vector<TriggerEvent>;
 
 // A body carrying one solid shape of the given kind, centred on the body;
 // `size` is the radius or half extent.
-BodyId AddBody(World& w, glm::vec3 pos, ShapeType kind, glm::vec3 velocity, bool gravity,
-               glm::quat rot = kNoTurn, float size = 0.5f) {
+BodyId AddBody(World& w, glm::vec3 pos, ShapeType kind, glm::vec3 velocity, bool gravity, glm::quat rot = kNoTurn,
+               float size = 0.5f) {
     BodyDesc bd;
     bd.position = pos;
     bd.rotation = rot;
@@ -59,26 +59,26 @@ BodyId AddBody(World& w, glm::vec3 pos, ShapeType kind, glm::vec3 velocity, bool
     d.pose.position = pos;
     d.pose.rotation = rot;
     switch (kind) {
-    case ShapeType::Sphere: d.shape = Shape::Sphere(size); break;
-    case ShapeType::Capsule: d.shape = Shape::Capsule(size, 4.f * size); break;
-    case ShapeType::Box: d.shape = Shape::Box(glm::vec3(size)); break;
+        case ShapeType::Sphere: d.shape = Shape::Sphere(size); break;
+        case ShapeType::Capsule: d.shape = Shape::Capsule(size, 4.f * size); break;
+        case ShapeType::Box: d.shape = Shape::Box(glm::vec3(size)); break;
     }
     w.CreateCollider(d);
     return b;
 }
 
-const char* Name(ShapeType t) {
-    return t == ShapeType::Sphere ? "sphere" : (t == ShapeType::Box ? "box" : "capsule");
-}
+const char* Name(ShapeType t) { return t == ShapeType::Sphere ? "sphere" : (t == ShapeType::Box ? "box" : "capsule"); }
 
 }  // namespace
 
 // --- trigger pairs -------------------------------------------------------------
 
 TEST(PhysicsTriggers, EnterOnceLeaveOnceForTriggerPairsOnly) {
-    struct Case { bool aTrigger, bTrigger, reports; };
-    for (Case c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, true},
-                   Case{false, false, false}}) {
+    struct Case {
+        bool aTrigger, bTrigger, reports;
+    };
+    for (Case c :
+         {Case{true, false, true}, Case{false, true, true}, Case{true, true, true}, Case{false, false, false}}) {
         SCOPED_TRACE(testing::Message() << c.aTrigger << c.bTrigger);
         World w;
         ColliderId a = AddSphere(w, {0, 0, 0}, 1.f, c.aTrigger);
@@ -175,10 +175,12 @@ TEST(PhysicsTriggers, LayerMatrixGatesPairs) {
 }
 
 TEST(PhysicsTriggers, ShapeChangeIsRecheckedNextPass) {
-    struct Case { Shape small, large; };
-    for (Case c : {Case{Shape::Sphere(0.5f), Shape::Sphere(2.f)},
-                   Case{Shape::Capsule(0.5f, 2.f), Shape::Capsule(2.f, 4.f)},
-                   Case{Shape::Box({0.5f, 0.5f, 0.5f}), Shape::Box({2, 2, 2})}}) {
+    struct Case {
+        Shape small, large;
+    };
+    for (Case c :
+         {Case{Shape::Sphere(0.5f), Shape::Sphere(2.f)}, Case{Shape::Capsule(0.5f, 2.f), Shape::Capsule(2.f, 4.f)},
+          Case{Shape::Box({0.5f, 0.5f, 0.5f}), Shape::Box({2, 2, 2})}}) {
         SCOPED_TRACE(Name(c.small.type));
         World w;
         ColliderDesc d;
@@ -209,7 +211,13 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
     w.SetLayerCollision(2, 3, false);
     w.SetLayerCollision(0, 3, false);
     pd::Random rng(7);
-    struct Ball { ColliderId id; glm::vec3 p; float r; bool trigger; int layer; };
+    struct Ball {
+        ColliderId id;
+        glm::vec3 p;
+        float r;
+        bool trigger;
+        int layer;
+    };
     std::vector<Ball> balls;
     for (int i = 0; i < 300; ++i) {
         Ball b;
@@ -257,9 +265,12 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
 
 TEST(PhysicsBodies, SlidesAlongWallInsteadOfStickingOrPassing) {
     const glm::quat yaw = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
-    struct Case { ShapeType kind; glm::quat rot; };
-    for (Case c : {Case{ShapeType::Sphere, kNoTurn}, Case{ShapeType::Capsule, kNoTurn},
-                   Case{ShapeType::Box, kNoTurn}, Case{ShapeType::Box, yaw}}) {
+    struct Case {
+        ShapeType kind;
+        glm::quat rot;
+    };
+    for (Case c : {Case{ShapeType::Sphere, kNoTurn}, Case{ShapeType::Capsule, kNoTurn}, Case{ShapeType::Box, kNoTurn},
+                   Case{ShapeType::Box, yaw}}) {
         SCOPED_TRACE(Name(c.kind));
         World w;
         AddStaticBox(w, {0, 0, 5.1f}, {50, 2, 0.1f});  // fence face at z = 5
@@ -267,7 +278,7 @@ TEST(PhysicsBodies, SlidesAlongWallInsteadOfStickingOrPassing) {
         for (int i = 0; i < 100; ++i) w.Step(kDt);  // 2 s: would reach z = 12
         glm::vec3 p = w.GetBodyPosition(truck);
         EXPECT_LT(p.z, 5.f - 0.45f);
-        EXPECT_GT(p.z, 5.f - 0.75f);  // pressed against it, not bounced off
+        EXPECT_GT(p.z, 5.f - 0.75f);    // pressed against it, not bounced off
         EXPECT_NEAR(p.x, 12.f, 0.05f);  // kept its speed along the fence
         EXPECT_NEAR(w.GetVelocity(truck).z, 0.f, 1e-4f);
         EXPECT_NEAR(w.GetVelocity(truck).x, 6.f, 1e-4f);
@@ -275,7 +286,11 @@ TEST(PhysicsBodies, SlidesAlongWallInsteadOfStickingOrPassing) {
 }
 
 TEST(PhysicsBodies, NoTunnellingThroughThinFenceAtTopSpeed) {
-    struct Case { ShapeType kind; glm::vec3 dir; bool solid; };
+    struct Case {
+        ShapeType kind;
+        glm::vec3 dir;
+        bool solid;
+    };
     const glm::vec3 ahead(0, 0, 1), slanted = glm::normalize(glm::vec3(1, 0, 2));
     for (Case c : {Case{ShapeType::Sphere, ahead, true}, Case{ShapeType::Capsule, ahead, true},
                    Case{ShapeType::Box, ahead, true}, Case{ShapeType::Box, slanted, true},
@@ -299,13 +314,17 @@ TEST(PhysicsBodies, NoTunnellingThroughThinFenceAtTopSpeed) {
 }
 
 TEST(PhysicsBodies, GravityRestsOnHighestSurfaceBelow) {
-    struct Case { ShapeType kind; bool solid; float restOffset; };
+    struct Case {
+        ShapeType kind;
+        bool solid;
+        float restOffset;
+    };
     for (Case c : {Case{ShapeType::Sphere, true, 0.5f}, Case{ShapeType::Capsule, true, 1.f},
                    Case{ShapeType::Box, true, 0.5f}, Case{ShapeType::Sphere, false, 0.f}}) {
         SCOPED_TRACE(testing::Message() << Name(c.kind) << " solid=" << c.solid);
         World w;
         AddStaticBox(w, {0, -1, 0}, {300, 1, 300});  // ground, top at 0
-        AddStaticBox(w, {10, 1, 0}, {2, 1, 2});     // platform, top at 2
+        AddStaticBox(w, {10, 1, 0}, {2, 1, 2});      // platform, top at 2
         BodyId onGround, onPlatform;
         if (c.solid) {
             onGround = AddBody(w, {0, 6, 0}, c.kind, {}, true);
@@ -377,8 +396,15 @@ TEST(PhysicsQueries, RaycastHonoursMasksTriggersAndDistance) {
     ColliderId pillar = w.CreateCollider(d);
     ColliderId far = AddStaticBox(w, {400, 0, 0}, {1, 1, 1}, kNoTurn, 4);  // outside the grid
 
-    struct Case { glm::vec3 origin, dir; float maxD; uint32_t mask; QueryTriggers trig;
-                  ColliderId hit; float dist; glm::vec3 normal; };
+    struct Case {
+        glm::vec3 origin, dir;
+        float maxD;
+        uint32_t mask;
+        QueryTriggers trig;
+        ColliderId hit;
+        float dist;
+        glm::vec3 normal;
+    };
     const glm::vec3 px(1, 0, 0);
     const uint32_t all = kAllLayers;
     for (Case c : {Case{{0, 0, 0}, px, 100.f, all, QueryTriggers::Include, zone, 4.5f, -px},
@@ -411,7 +437,11 @@ TEST(PhysicsQueries, OverlapAndCheckSphereHonourMasksAndTriggers) {
     ColliderId rock = AddStaticBox(w, {0, 0, 2.5f}, {1, 1, 1}, glm::angleAxis(0.7f, glm::vec3(0, 1, 0)), 3);
     AddSphere(w, {30, 0, 0}, 1.f, true, 2);  // far away
 
-    struct Case { uint32_t mask; QueryTriggers trig; std::vector<ColliderId> expect; };
+    struct Case {
+        uint32_t mask;
+        QueryTriggers trig;
+        std::vector<ColliderId> expect;
+    };
     for (const Case& c : {Case{kAllLayers, QueryTriggers::Include, {ground, range, dino, rock}},
                           Case{kAllLayers, QueryTriggers::Exclude, {ground, dino, rock}},
                           Case{(1u << 1) | (1u << 2), QueryTriggers::Include, {range, dino}},
@@ -433,7 +463,12 @@ TEST(PhysicsShapes, ContactsPointFromBToA) {
         return ToWorld(s, Pose{p, r, glm::vec3(1.f)});
     };
     Shape sphere = Shape::Sphere(0.5f), capsule = Shape::Capsule(0.5f, 3.f), box = Shape::Box({1, 1, 1});
-    struct Case { WorldShape a, b; bool hit; glm::vec3 normal; float depth; };
+    struct Case {
+        WorldShape a, b;
+        bool hit;
+        glm::vec3 normal;
+        float depth;
+    };
     for (const Case& c : {
              Case{make(sphere, {0.9f, 0, 0}), make(sphere, {0, 0, 0}), true, {1, 0, 0}, 0.1f},
              Case{make(sphere, {1.2f, 0, 0}), make(box, {0, 0, 0}), true, {1, 0, 0}, 0.3f},
@@ -446,8 +481,8 @@ TEST(PhysicsShapes, ContactsPointFromBToA) {
              Case{make(capsule, {1.3f, 0.5f, 0}), make(box, {0, 0, 0}), true, {1, 0, 0}, 0.2f},
              Case{make(capsule, {0, 2.3f, 0}), make(box, {0, 0, 0}), true, {0, 1, 0}, 0.2f},
              Case{make(capsule, {0.2f, 0.5f, 0.8f}), make(box, {0, 0, 0}), true, {0, 0, 1}, 0.7f},  // deep
-             Case{make(capsule, {1.2f, 0, 1.2f}), make(box, {0, 0, 0}), true,
-                  glm::normalize(glm::vec3(1, 0, 1)), 0.5f - 0.2f * 1.41421356f},
+             Case{make(capsule, {1.2f, 0, 1.2f}), make(box, {0, 0, 0}), true, glm::normalize(glm::vec3(1, 0, 1)),
+                  0.5f - 0.2f * 1.41421356f},
              Case{make(capsule, {1.6f, 0, 0}), make(box, {0, 0, 0}), false, {}, 0.f},
              Case{make(box, {1.9f, 0.2f, 0}), make(box, {0, 0, 0}), true, {1, 0, 0}, 0.1f},
              Case{make(box, {2.3f, 0, 0}, turned), make(box, {0, 0, 0}), true, {1, 0, 0}, 1.41421356f - 1.3f},

@@ -87,10 +87,13 @@ protected:
 };
 
 TEST_F(PhysicsSceneTest, TriggerZoneReportsEnterAndLeaveWithTheOtherObject) {
-    struct Case { const char* what; bool zoneTrigger, visitorTrigger, visitorBody, reports; };
-    for (Case c : {Case{"trigger vs trigger", true, true, false, true},
-                   Case{"trigger vs body", true, false, true, true},
-                   Case{"static vs trigger", false, true, false, false}}) {
+    struct Case {
+        const char* what;
+        bool zoneTrigger, visitorTrigger, visitorBody, reports;
+    };
+    for (Case c :
+         {Case{"trigger vs trigger", true, true, false, true}, Case{"trigger vs body", true, false, true, true},
+          Case{"static vs trigger", false, true, false, false}}) {
         SCOPED_TRACE(c.what);
         GameObject* zone = Volume("Zone", {0, 0, 0}, c.zoneTrigger);
         GameObject* visitor = Volume("Visitor", {5, 0, 0}, c.visitorTrigger);
@@ -120,10 +123,13 @@ TEST_F(PhysicsSceneTest, TriggerEachVolumeOfAnObjectIsItsOwnReport) {
 }
 
 TEST_F(PhysicsSceneTest, TriggerTogglesForgetWithoutLeaveAndReportAgain) {
-    struct Case { const char* what; std::function<void(GameObject*, bool)> set; };
-    for (Case c : {Case{"collider enabled", [](GameObject* o, bool on) { o->GetComponent<Collider>()->SetEnabled(on); }},
-                   Case{"object active", [](GameObject* o, bool on) { o->SetActive(on); }},
-                   Case{"parent active", [](GameObject* o, bool on) { o->parent()->SetActive(on); }}}) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject*, bool)> set;
+    };
+    for (Case c : {Case{"collider enabled", [](GameObject*o, bool on) { o->GetComponent<Collider>()->SetEnabled(on); }},
+                   Case{"object active", [](GameObject*o, bool on) { o->SetActive(on); }},
+                   Case{"parent active", [](GameObject*o, bool on) { o->parent()->SetActive(on); }}}) {
         SCOPED_TRACE(c.what);
         GameObject* zone = Volume("Zone", {0, 0, 0});
         GameObject* holder = rt->CreateObject("Holder");
@@ -149,10 +155,13 @@ TEST_F(PhysicsSceneTest, TriggerTogglesForgetWithoutLeaveAndReportAgain) {
 }
 
 TEST_F(PhysicsSceneTest, TriggerHandlerThatHidesOrDestroysStopsFurtherReports) {
-    struct Case { const char* what; std::function<void(GameObject*)> act; };
-    for (Case c : {Case{"hide", [](GameObject* o) { o->SetActive(false); }},
-                   Case{"destroy", [](GameObject* o) { Destroy(o); }},
-                   Case{"disable its volume", [](GameObject* o) { o->GetComponent<Collider>()->SetEnabled(false); }}}) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject*)> act;
+    };
+    for (Case c :
+         {Case{"hide", [](GameObject* o) { o->SetActive(false); }}, Case{"destroy", [](GameObject* o) { Destroy(o); }},
+          Case{"disable its volume", [](GameObject* o) { o->GetComponent<Collider>()->SetEnabled(false); }}}) {
         SCOPED_TRACE(c.what);
         GameObject* zone = Volume("Zone", {0, 0, 0});  // made first: reported to first
         auto* second = zone->AddComponent<TriggerProbe>();
@@ -199,7 +208,10 @@ TEST_F(PhysicsSceneTest, TriggerCapsuleRadiusChangeIsRecheckedNextStep) {
     range->isTrigger = true;
     truck->AddComponent<TriggerProbe>();
     GameObject* dino = Volume("Dino", {3, 1, 0});  // gap of 1.5 at radius 1
-    struct Case { float radius; Log expect; };
+    struct Case {
+        float radius;
+        Log expect;
+    };
     for (Case c : {Case{1.f, {}}, Case{2.6f, {"enter:Dino"}}, Case{2.55f, {}}, Case{1.f, {"exit:Dino"}}}) {
         SCOPED_TRACE(c.radius);
         range->SetRadius(c.radius);
@@ -211,7 +223,10 @@ TEST_F(PhysicsSceneTest, TriggerCapsuleRadiusChangeIsRecheckedNextStep) {
 }
 
 TEST_F(PhysicsSceneTest, PhysicsTruckStopsAtTheFenceAndSlidesWithoutTunnelling) {
-    struct Case { const char* what; glm::vec3 velocity; };
+    struct Case {
+        const char* what;
+        glm::vec3 velocity;
+    };
     for (Case c : {Case{"slanted", {6, 0, 6}}, Case{"head on at top speed", {0, 0, 40}}}) {
         SCOPED_TRACE(c.what);
         GameObject* fence = rt->CreateObject("Fence");
@@ -277,7 +292,8 @@ TEST_F(PhysicsLevelTest, PhysicsComponentsLoadFromContentAndLayersGatePairs) {
     EXPECT_EQ(std::count(truck.begin(), truck.end(), "enter:Pen"), 1);
     EXPECT_EQ(std::count(truck.begin(), truck.end(), "enter:Range"), 0);  // its own parts never pair
 
-    GameObject* crate = rt->Instantiate(pen->GetComponent<TriggerProbe>()->prefab.get(), {21, 0, 0}, glm::quat(1, 0, 0, 0));
+    GameObject* crate =
+        rt->Instantiate(pen->GetComponent<TriggerProbe>()->prefab.get(), {21, 0, 0}, glm::quat(1, 0, 0, 0));
     EXPECT_EQ(sys.colliderCount(), 7u);
     rt->Frames(3);
     EXPECT_EQ(Take(pen), Log{"enter:Crate"});
@@ -292,10 +308,13 @@ TEST_F(PhysicsLevelTest, PhysicsQueriesHonourMasksAndActivity) {
     const glm::vec3 penCentre(20, 0, 0);
     EXPECT_TRUE(physics::CheckSphere(penCentre, 0.1f, LayerMask::GetMask({"Zone"})));
     EXPECT_FALSE(physics::CheckSphere(penCentre, 0.1f, LayerMask::GetMask({"Nope"})));
-    struct OverlapCase { uint32_t mask; std::set<std::string> names; };
-    for (OverlapCase c : {OverlapCase{~0u, {"Pen", "Dino"}},  // the sleeper's volume is disabled
-                          OverlapCase{LayerMask::GetMask({"Zone"}), {"Pen"}},
-                          OverlapCase{LayerMask::GetMask({"Default"}), {}}}) {
+    struct OverlapCase {
+        uint32_t mask;
+        std::set<std::string> names;
+    };
+    for (OverlapCase c :
+         {OverlapCase{~0u, {"Pen", "Dino"}},  // the sleeper's volume is disabled
+          OverlapCase{LayerMask::GetMask({"Zone"}), {"Pen"}}, OverlapCase{LayerMask::GetMask({"Default"}), {}}}) {
         std::vector<Collider*> found;
         physics::OverlapSphere(penCentre, 1.f, found, c.mask);
         std::set<std::string> names;

@@ -93,7 +93,7 @@ TEST_F(RoutineWaitTest, AwaitedTweenThatDiesEndsTheRoutineInTheNextRoutinePass) 
         c.end(t, p, target);
         rt->Frames(2);
         EXPECT_FALSE(h.IsRunning());
-        EXPECT_EQ(alive.use_count(), 1);  // its frame is gone, locals released
+        EXPECT_EQ(alive.use_count(), 1);                        // its frame is gone, locals released
         EXPECT_EQ(p->said, std::vector<std::string>{"begin"});  // never resumed
         rt->Frames(60);
     }
@@ -139,8 +139,8 @@ TEST_F(RoutineWaitTest, TweensInASequenceResumeAsEachCompletes) {
     const int64_t start = rt->frameCount();
     p->StartCoroutine(p->AwaitTwo(first, second));
     rt->Frames(12);
-    EXPECT_EQ(p->said, (std::vector<std::string>{"first@" + std::to_string(start + 6),
-                                                 "second@" + std::to_string(start + 12)}));
+    EXPECT_EQ(p->said,
+              (std::vector<std::string>{"first@" + std::to_string(start + 6), "second@" + std::to_string(start + 12)}));
     EXPECT_FALSE(seq.IsActive());
 }
 

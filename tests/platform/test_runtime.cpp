@@ -423,7 +423,7 @@ TEST_F(RuntimeTest, EventsRaiseOnASnapshotAndRemoveAllSparesSceneBindings) {
     ListenerId second = 0;
     e.AddListener([&](int) {
         seen.push_back("first");
-        e.RemoveListener(second);  // still called in this raise
+        e.RemoveListener(second);                             // still called in this raise
         e.AddListener([&](int) { seen.push_back("late"); });  // not in this raise
     });
     second = e.AddListener([&](int) { seen.push_back("second"); });

@@ -114,9 +114,9 @@ TEST(SceneFormat, DocumentedExampleLoads) {
     ASSERT_EQ(build.scenes.size(), 1u);
     EXPECT_EQ(build.scenes[0].loadFrames, 2);
     EXPECT_EQ(build.LayerByName("Props"), 2);
-    EXPECT_EQ(build.layerMatrix[2], 1u << 1);           // Props pairs with Player only
-    EXPECT_EQ(build.layerMatrix[0] & (1u << 2), 0u);    // so Default no longer pairs with Props
-    EXPECT_NE(build.layerMatrix[0] & (1u << 1), 0u);    // unlisted layers pair with the rest
+    EXPECT_EQ(build.layerMatrix[2], 1u << 1);         // Props pairs with Player only
+    EXPECT_EQ(build.layerMatrix[0] & (1u << 2), 0u);  // so Default no longer pairs with Props
+    EXPECT_NE(build.layerMatrix[0] & (1u << 1), 0u);  // unlisted layers pair with the rest
 
     Scene* scene = rt.activeScene();
     ASSERT_NE(scene, nullptr);
@@ -280,7 +280,8 @@ TEST(BadContent, OneMessageSaysWhereAndThePreviousSceneStays) {
         err.clear();
         EXPECT_FALSE(rt.LoadSceneNow(file, &err));
         EXPECT_EQ(err.rfind(file + ": ", 0), 0u) << err;  // the file comes first
-        for (const auto& part : c.said) EXPECT_NE(err.find(part), std::string::npos) << "\"" << part << "\" not in: " << err;
+        for (const auto& part : c.said)
+            EXPECT_NE(err.find(part), std::string::npos) << "\"" << part << "\" not in: " << err;
         // Nothing half-loaded: the old scene is untouched and nothing new lives on.
         EXPECT_EQ(rt.activeScene()->path(), "content/levels/good.json");
         EXPECT_EQ(rt.Find("Porch/Lamp"), lamp);

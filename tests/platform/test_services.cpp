@@ -209,7 +209,7 @@ TEST(Services, MemoryAnalyticsRecordsNamesInOrder) {
     pd::Services s = pd::MakeMemoryServices([] { return 0.0; });
     s.analytics->Initialize();
     for (const char* e : {"b", "a", "b"}) s.analytics->DesignEvent(e);
-    EXPECT_EQ(s.RecordedEvents(), (std::vector<std::string> {"b", "a", "b"}));
+    EXPECT_EQ(s.RecordedEvents(), (std::vector<std::string>{"b", "a", "b"}));
     s.attribution->Start();
     EXPECT_TRUE(s.attribution->Started());
     EXPECT_FALSE(s.usage->Build("")) << "no key, no usage analytics";
@@ -223,7 +223,7 @@ class SocialBackend : public ::testing::TestWithParam<const char*> {
 protected:
     pd::Services Make() {
         return std::string(GetParam()) == "local" ? pd::MakeLocalServices(dir.path, nullptr)
-                                                   : pd::MakeMemoryServices(nullptr);
+                                                  : pd::MakeMemoryServices(nullptr);
     }
     void SetUp() override { pd::ResetSocialForTests(); }
     void TearDown() override { pd::ResetSocialForTests(); }

@@ -17,11 +17,11 @@ namespace pd {
 
 class Latch : public Behaviour {
 public:
-    static bool taken;            // shared by every latch
-    static Ref<Latch> first;      // the first latch made while none is live
-    int opens = 0;                                // scene data
-    Ref<GameObject> spring;                       // a state reference into its own subtree
-    std::vector<std::pair<int, float>> history;   // a working list of pairs
+    static bool taken;                           // shared by every latch
+    static Ref<Latch> first;                     // the first latch made while none is live
+    int opens = 0;                               // scene data
+    Ref<GameObject> spring;                      // a state reference into its own subtree
+    std::vector<std::pair<int, float>> history;  // a working list of pairs
     void Open() { ++opens, ++turns_; }
 
 private:
@@ -91,7 +91,10 @@ TEST_F(StateFieldTest, EveryWorkingValueAndStaticMovesTheHash) {
     const std::vector<Case> cases = {
         {"private value", [&] { door->Open(), --door->opens; }},
         {"state reference", [&] { door->spring = rt->Find("Door/Spring"); }},
-        {"list of pairs", [&] { door->history.push_back({1, 0.5f}); }},
+        {"list of pairs",
+         [&] {
+             door->history.push_back({1, 0.5f});
+         }},
         {"static flag", [] { Latch::taken = true; }},
         {"static instance", [&] { Latch::first = door; }},
     };

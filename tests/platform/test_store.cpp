@@ -76,9 +76,15 @@ void Put(Store& s, const StoreEntry& e) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, int32_t>) { ASSERT_TRUE(s.SetInt(e.key, v)); }
-            if constexpr (std::is_same_v<T, float>) { ASSERT_TRUE(s.SetFloat(e.key, v)); }
-            if constexpr (std::is_same_v<T, std::string>) { ASSERT_TRUE(s.SetString(e.key, v)); }
+            if constexpr (std::is_same_v<T, int32_t>) {
+                ASSERT_TRUE(s.SetInt(e.key, v));
+            }
+            if constexpr (std::is_same_v<T, float>) {
+                ASSERT_TRUE(s.SetFloat(e.key, v));
+            }
+            if constexpr (std::is_same_v<T, std::string>) {
+                ASSERT_TRUE(s.SetString(e.key, v));
+            }
         },
         e.value);
 }
@@ -214,8 +220,8 @@ std::string Prefs(const TempDir& d) { return d.path + "/prefs.sqlite"; }
 std::vector<std::string> DamagedCopies(const TempDir& d) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(d.path))
-        if (e.path().filename().string().starts_with("prefs.sqlite.damaged-") &&
-            !e.path().string().ends_with("-wal") && !e.path().string().ends_with("-shm"))
+        if (e.path().filename().string().starts_with("prefs.sqlite.damaged-") && !e.path().string().ends_with("-wal") &&
+            !e.path().string().ends_with("-shm"))
             out.push_back(e.path().string());
     return out;
 }
@@ -293,8 +299,7 @@ TEST(SqliteStore, SurvivesBeingKilledMidWrite) {
             if (!r.store) _exit(2);
             pd::Random pick(seed);
             for (int i = 0; i < 1000000; ++i) {
-                std::string kv = "k" + std::to_string(pick.Range(0, kKeys)) + "=" +
-                                 std::to_string(cut * 1000000 + i);
+                std::string kv = "k" + std::to_string(pick.Range(0, kKeys)) + "=" + std::to_string(cut * 1000000 + i);
                 std::string before = "writing " + kv + "\n", after = "wrote " + kv + "\n";
                 if (write(fds[1], before.data(), before.size()) < 0) _exit(3);
                 auto eq = kv.find('=');
@@ -327,7 +332,7 @@ TEST(SqliteStore, SurvivesBeingKilledMidWrite) {
         std::istringstream in(log);
         for (std::string word, kv; in >> word >> kv;) {
             auto eq = kv.find('=');
-            std::pair<std::string, int> w {kv.substr(0, eq), std::stoi(kv.substr(eq + 1))};
+            std::pair<std::string, int> w{kv.substr(0, eq), std::stoi(kv.substr(eq + 1))};
             if (word == "writing") {
                 inFlight = w;
             } else {
@@ -400,31 +405,31 @@ TEST_P(DamagedPrefs, StartsFreshSaysSoAndKeepsTheBadFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, DamagedPrefs,
-    ::testing::Values(
-        Damage {"Truncated", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
-        Damage {"CutInsideHeader", [](const std::string& p) { fs::resize_file(p, 60); }},
-        Damage {"ZeroFilled", [](const std::string& p) { WriteAll(p, std::string(fs::file_size(p), '\0')); }},
-        Damage {"RandomBytes",
-                [](const std::string& p) {
-                    pd::Random r(5);
-                    std::string bytes(fs::file_size(p), '\0');
-                    for (auto& c : bytes) c = static_cast<char>(r.NextU32());
-                    WriteAll(p, bytes);
-                }},
-        Damage {"DirectoryInItsPlace",
-                [](const std::string& p) {
-                    fs::remove(p);
-                    fs::create_directory(p);
-                    WriteAll(p + "/stray", "x");
-                }},
-        Damage {"SomeoneElsesDatabase",
-                [](const std::string& p) {
-                    fs::remove(p);
-                    sqlite3* db = nullptr;
-                    sqlite3_open(p.c_str(), &db);
-                    sqlite3_exec(db, "CREATE TABLE prefs(name TEXT)", nullptr, nullptr, nullptr);
-                    sqlite3_close(db);
-                }}),
+    ::testing::Values(Damage{"Truncated", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+                      Damage{"CutInsideHeader", [](const std::string& p) { fs::resize_file(p, 60); }},
+                      Damage{"ZeroFilled",
+                             [](const std::string& p) { WriteAll(p, std::string(fs::file_size(p), '\0')); }},
+                      Damage{"RandomBytes",
+                             [](const std::string& p) {
+                                 pd::Random r(5);
+                                 std::string bytes(fs::file_size(p), '\0');
+                                 for (auto& c : bytes) c = static_cast<char>(r.NextU32());
+                                 WriteAll(p, bytes);
+                             }},
+                      Damage{"DirectoryInItsPlace",
+                             [](const std::string& p) {
+                                 fs::remove(p);
+                                 fs::create_directory(p);
+                                 WriteAll(p + "/stray", "x");
+                             }},
+                      Damage{"SomeoneElsesDatabase",
+                             [](const std::string& p) {
+                                 fs::remove(p);
+                                 sqlite3* db = nullptr;
+                                 sqlite3_open(p.c_str(), &db);
+                                 sqlite3_exec(db, "CREATE TABLE prefs(name TEXT)", nullptr, nullptr, nullptr);
+                                 sqlite3_close(db);
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStore, ZeroLengthFileIsAnEmptyStore) {
@@ -491,14 +496,13 @@ TEST_P(UnusableDir, IsAClearErrorNotACrash) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, UnusableDir,
-    ::testing::Values(Unusable {"PathUnderAFile", false, false,
-                                [](const TempDir& d) {
-                                    WriteAll(d.path + "/file", "x");
-                                    return d.path + "/file/saves";
-                                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Store, UnusableDir,
+                         ::testing::Values(Unusable{"PathUnderAFile", false, false,
+                                                    [](const TempDir& d) {
+                                                        WriteAll(d.path + "/file", "x");
+                                                        return d.path + "/file/saves";
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A full disk, made with a file-size limit in a child: the failed write is
 // reported, returns false, and the old value stays readable.
@@ -510,7 +514,7 @@ TEST(SqliteStore, FailedWriteKeepsTheOldValueAndSaysSo) {
         auto r = pd::OpenStore(dir.path);
         if (!r.store || !r.store->SetString("name", "small")) return 10;
         signal(SIGXFSZ, SIG_IGN);
-        rlimit lim {256 * 1024, 256 * 1024};
+        rlimit lim{256 * 1024, 256 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 11;
         if (r.store->SetString("name", std::string(1 << 20, 'x'))) return 12;
         if (r.store->GetString("name") != "small") return 13;
@@ -540,7 +544,7 @@ std::map<std::string, std::pair<unsigned, std::string>> Snapshot(const std::stri
 struct ReadOnly {
     const char* name;
     bool hadStore;
-    std::function<void(const std::string& saves)> prepare, undo;
+    std::function<void(const std::string&saves)> prepare, undo;
 };
 
 class ReadOnlyStore : public ::testing::TestWithParam<ReadOnly> {};
@@ -586,13 +590,13 @@ TEST_P(ReadOnlyStore, IsReadSaidOnceAndNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, ReadOnlyStore,
-    ::testing::Values(
-        ReadOnly {"EmptyFolder", false, [](const std::string& s) { chmod(s.c_str(), 0500); },
-                  [](const std::string& s) { chmod(s.c_str(), 0700); }},
-        ReadOnly {"FolderWithAStore", true, [](const std::string& s) { chmod(s.c_str(), 0500); },
-                  [](const std::string& s) { chmod(s.c_str(), 0700); }},
-        ReadOnly {"StoreFile", true, [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0400); },
-                  [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0600); }}),
+    ::testing::Values(ReadOnly{"EmptyFolder", false, [](const std::string& s) { chmod(s.c_str(), 0500); },
+                               [](const std::string& s) { chmod(s.c_str(), 0700); }},
+                      ReadOnly{"FolderWithAStore", true, [](const std::string& s) { chmod(s.c_str(), 0500); },
+                               [](const std::string& s) { chmod(s.c_str(), 0700); }},
+                      ReadOnly{"StoreFile", true,
+                               [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0400); },
+                               [](const std::string& s) { chmod((s + "/prefs.sqlite").c_str(), 0600); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A symbolic link in place of a store file is refused in one line; whatever it

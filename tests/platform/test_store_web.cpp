@@ -28,7 +28,7 @@ std::string Item(const std::string& name) {
     int len = EM_ASM_INT(
         {
             var v = localStorage.getItem(UTF8ToString($0));
-            return v === null ? -1 : lengthBytesUTF8(v);
+            return v == = null ? -1 : lengthBytesUTF8(v);
         },
         name.c_str());
     if (len < 0) return "(none)";
@@ -38,7 +38,9 @@ std::string Item(const std::string& name) {
     return out;
 }
 
-void SetQuota(int chars) { EM_ASM({ globalThis.paddockStorageQuota = $0 < 0 ? undefined : $0; }, chars); }
+void SetQuota(int chars) {
+    EM_ASM({ globalThis.paddockStorageQuota = $0 < 0 ? undefined : $0; }, chars);
+}
 
 // Values a reload must keep exactly, written and read by the tests below.
 void Write(pd::Store& s) {
@@ -95,7 +97,10 @@ TEST(WebStore, ItemsAreNamespacedAndHoldTheTextForm) {
     EXPECT_EQ(Item("cash"), "(none)");
 
     // Someone else's items on the same origin are neither read nor cleared.
-    EM_ASM({ localStorage.setItem("other-app", "x"); localStorage.setItem("paddock@/elsewhere:k", "i:1"); });
+    EM_ASM({
+        localStorage.setItem("other-app", "x");
+        localStorage.setItem("paddock@/elsewhere:k", "i:1");
+    });
     auto reopened = Open("/");
     EXPECT_FALSE(reopened->HasKey("other-app"));
     EXPECT_EQ(reopened->Entries().size(), 3u);
@@ -136,7 +141,10 @@ TEST(WebStore, AFullStorageFailsTheWriteAndKeepsTheOldValue) {
 }
 
 TEST(WebStore, NoStorageIsAnErrorNotACrash) {
-    EM_ASM({ globalThis.paddockSavedStorage = globalThis.localStorage; globalThis.localStorage = undefined; });
+    EM_ASM({
+        globalThis.paddockSavedStorage = globalThis.localStorage;
+        globalThis.localStorage = undefined;
+    });
     auto r = pd::OpenStore("/");
     EM_ASM({ globalThis.localStorage = globalThis.paddockSavedStorage; });
     EXPECT_FALSE(r.store);

@@ -45,8 +45,8 @@ protected:
         c->matchWidthOrHeight = match;
         return o;
     }
-    GameObject* Widget(GameObject* parent, const std::string& name, glm::vec2 aMin, glm::vec2 aMax,
-                       glm::vec2 pivot, glm::vec2 pos, glm::vec2 size) {
+    GameObject* Widget(GameObject* parent, const std::string& name, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pivot,
+                       glm::vec2 pos, glm::vec2 size) {
         GameObject* o = rt->CreateObject(name, parent);
         auto* r = o->AddComponent<RectTransform>();
         r->anchorMin = aMin;
@@ -124,7 +124,7 @@ TEST_F(UITest, CanvasScaleBlendsWidthAndHeight) {
         float scale;
     };
     const Case cases[] = {
-        {{1080, 1920}, 0.5f, 1.f}, {{540, 960}, 0.f, 0.5f}, {{540, 1920}, 0.f, 0.5f},
+        {{1080, 1920}, 0.5f, 1.f}, {{540, 960}, 0.f, 0.5f},          {{540, 1920}, 0.f, 0.5f},
         {{540, 1920}, 1.f, 1.f},   {{540, 1920}, 0.5f, 0.70710678f},
     };
     Canvas c;
@@ -372,9 +372,18 @@ TEST_F(JoystickTest, KeyboardGivesUnitDirectionsWhenNoThumbIsDown) {
     };
     const float d = 0.70710678f;
     const std::vector<Case> cases = {
-        {{}, {0, 0}},           {{"w"}, {0, 1}},          {{"s"}, {0, -1}},      {{"a"}, {-1, 0}},
-        {{"d"}, {1, 0}},        {{"up"}, {0, 1}},         {{"left"}, {-1, 0}},   {{"w", "d"}, {d, d}},
-        {{"down", "left"}, {-d, -d}}, {{"W", "a"}, {-d, d}}, {{"w", "s"}, {0, 0}}, {{"w", "up"}, {0, 1}},
+        {{}, {0, 0}},
+        {{"w"}, {0, 1}},
+        {{"s"}, {0, -1}},
+        {{"a"}, {-1, 0}},
+        {{"d"}, {1, 0}},
+        {{"up"}, {0, 1}},
+        {{"left"}, {-1, 0}},
+        {{"w", "d"}, {d, d}},
+        {{"down", "left"}, {-d, -d}},
+        {{"W", "a"}, {-d, d}},
+        {{"w", "s"}, {0, 0}},
+        {{"w", "up"}, {0, 1}},
         {{"space", "escape"}, {0, 0}},
     };
     Joystick* j = MakeStick(MakeCanvas());
@@ -452,8 +461,8 @@ TEST_F(UITest, DocumentedHudExampleLoadsAndResponds) {
     ExpectVec(speed->min, {240, 1920 - 1208}, "speed button");
     ExpectVec(speed->size, {600, 140}, "speed button size");
 
-    ui().Tap(0.5f, 782.f / 1920.f);   // Speed
-    ui().Tap(0.5f, 942.f / 1920.f);   // Capacity: not interactable
+    ui().Tap(0.5f, 782.f / 1920.f);             // Speed
+    ui().Tap(0.5f, 942.f / 1920.f);             // Capacity: not interactable
     ui().Tap(872.f / 1080.f, 1148.f / 1920.f);  // Sound
     EXPECT_EQ(shop->bought, (std::vector<int>{1}));
     EXPECT_EQ(shop->sound, (std::vector<bool>{false}));

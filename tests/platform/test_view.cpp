@@ -67,11 +67,26 @@ TEST_F(ViewTest, CameraWorldToScreenSense) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases << " -> " << s.x << "," << s.y);
         EXPECT_GT(s.z, 0.f);
         switch (c.where) {
-            case Centre: EXPECT_NEAR(s.x, 225.f, 1e-2f); EXPECT_NEAR(s.y, 400.f, 1e-2f); break;
-            case Left: EXPECT_LT(s.x, 225.f); EXPECT_NEAR(s.y, 400.f, 1e-2f); break;
-            case Right: EXPECT_GT(s.x, 225.f); EXPECT_NEAR(s.y, 400.f, 1e-2f); break;
-            case Up: EXPECT_LT(s.y, 400.f); EXPECT_NEAR(s.x, 225.f, 1e-2f); break;
-            case Down: EXPECT_GT(s.y, 400.f); EXPECT_NEAR(s.x, 225.f, 1e-2f); break;
+            case Centre:
+                EXPECT_NEAR(s.x, 225.f, 1e-2f);
+                EXPECT_NEAR(s.y, 400.f, 1e-2f);
+                break;
+            case Left:
+                EXPECT_LT(s.x, 225.f);
+                EXPECT_NEAR(s.y, 400.f, 1e-2f);
+                break;
+            case Right:
+                EXPECT_GT(s.x, 225.f);
+                EXPECT_NEAR(s.y, 400.f, 1e-2f);
+                break;
+            case Up:
+                EXPECT_LT(s.y, 400.f);
+                EXPECT_NEAR(s.x, 225.f, 1e-2f);
+                break;
+            case Down:
+                EXPECT_GT(s.y, 400.f);
+                EXPECT_NEAR(s.x, 225.f, 1e-2f);
+                break;
         }
     }
 }
@@ -107,7 +122,8 @@ TEST_F(ViewTest, CameraAspectFollowsTheScreenSize) {
         EXPECT_FLOAT_EQ(Camera::aspect(), aspect);
         // The top-right corner at depth 10.
         ExpectNear(cam->ScreenToWorldPoint({static_cast<float>(c.w), 0, 10}), {10 * aspect, 10, 10});
-        ExpectNear(cam->WorldToScreenPoint({10 * aspect, -10, 10}), {static_cast<float>(c.w), static_cast<float>(c.h), 10});
+        ExpectNear(cam->WorldToScreenPoint({10 * aspect, -10, 10}),
+                   {static_cast<float>(c.w), static_cast<float>(c.h), 10});
     }
 }
 
@@ -117,7 +133,8 @@ TEST_F(ViewTest, CameraRayStartsOnTheNearPlane) {
     ExpectNear(centre.direction, {1, 0, 0});
     ExpectNear(centre.origin, glm::vec3(1, 2, 3) + glm::vec3(cam->nearClip, 0, 0));
     Ray corner = cam->ScreenPointToRay({0, 800});
-    ExpectNear(cam->WorldToScreenPoint(corner.GetPoint(40.f)), {0, 800, cam->WorldToScreenPoint(corner.GetPoint(40.f)).z}, 2e-2f);
+    ExpectNear(cam->WorldToScreenPoint(corner.GetPoint(40.f)),
+               {0, 800, cam->WorldToScreenPoint(corner.GetPoint(40.f)).z}, 2e-2f);
     EXPECT_NEAR(glm::length(corner.direction), 1.f, 1e-5f);
 }
 

@@ -13,8 +13,7 @@ std::string GameBinary() {
     return g ? g : "paddock-game";
 }
 
-std::string RunBinary(const std::string& binary, const std::vector<std::string>& args, int* status,
-                      std::string* err) {
+std::string RunBinary(const std::string& binary, const std::vector<std::string>& args, int* status, std::string* err) {
     int out[2], errPipe[2] = {-1, -1};
     if (pipe(out) != 0) return {};
     if (err && pipe(errPipe) != 0) {

@@ -45,8 +45,8 @@ TEST(CrashCuts, EveryKeyHoldsItsLastAcknowledgedValueOrTheOneInFlight) {
             close(fds[0]);
             close(fds[1]);
             std::string bin = GameBinary();
-            std::vector<std::string> args{bin, "sim", "--level", kPark, "--autoplay", "--seconds", "3600",
-                                          "--seed", seed, "--save", dir, "--report-writes"};
+            std::vector<std::string> args{bin,    "sim",    "--level", kPark,    "--autoplay", "--seconds",
+                                          "3600", "--seed", seed,      "--save", dir,          "--report-writes"};
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -70,8 +70,8 @@ TEST(CrashCuts, EveryKeyHoldsItsLastAcknowledgedValueOrTheOneInFlight) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "cut " << cut << ": the child ended on its own, status " << status
-                                         << "\n" << log;
+        ASSERT_TRUE(WIFSIGNALED(status)) << "cut " << cut << ": the child ended on its own, status " << status << "\n"
+                                         << log;
         for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, static_cast<size_t>(n));
         close(fds[0]);
 

@@ -29,8 +29,8 @@ DrawItem Item(int mesh, bool transparent, float tag) {
 }
 
 TEST(RenderBatches, OneBatchPerModelAndBlendingOpaqueFirst) {
-    std::vector<DrawItem> items = {Item(3, false, 1), Item(1, false, 2), Item(3, true, 3), Item(3, false, 4),
-                                   Item(1, false, 5), Item(2, true, 6)};
+    std::vector<DrawItem> items = {Item(3, false, 1), Item(1, false, 2), Item(3, true, 3),
+                                   Item(3, false, 4), Item(1, false, 5), Item(2, true, 6)};
     std::vector<Batch> batches;
     std::vector<Instance> inst;
     BuildBatches(items, batches, inst);
@@ -165,7 +165,7 @@ TEST(RenderHud, TextsReadOnEveryPhoneScreen) {
     };
     std::vector<Found> texts;
     std::function<void(const nlohmann::json&, const glm::vec3*)> walk = [&](const nlohmann::json& o,
-                                                                              const glm::vec3* on) {
+                                                                            const glm::vec3* on) {
         glm::vec3 own{0.f};
         for (const auto& c : o.value("components", nlohmann::json::array())) {
             if (c["type"] == "Canvas" && c.value("renderMode", "ScreenSpace") != "WorldSpace") {
@@ -204,7 +204,7 @@ TEST(RenderPoses, EachStateMovesTheHeadItsOwnWay) {
         {"Roar", 0.1f, 1.f, 0.f},      // rears up
         {"Scratch", 0.1f, -1.f, 0.f},  // head to the ground
         {"Knocking", 0.125f, -1.f, 0.f},
-        {"Attack", 0.5f, -1.f, 1.f},   // the bite: down and forward
+        {"Attack", 0.5f, -1.f, 1.f},  // the bite: down and forward
     };
     for (const Case& c : cases) {
         const glm::vec4 p = PoseMatrix(c.state, c.phase) * head;

@@ -41,9 +41,9 @@ private:
     const app::ShotResult& s_;
 };
 
-bool Grass(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 40; }                         // the ground, #7cb35a lit
-bool TruckPaint(Rgb c) { return c.r > 150 && c.r > c.g + 30 && c.g > c.b + 40; }       // orange, #e8a33a lit
-bool HealthRed(Rgb c) { return c.r > 170 && c.g < 110 && c.b < 110; }                  // #e0403a
+bool Grass(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 40; }                    // the ground, #7cb35a lit
+bool TruckPaint(Rgb c) { return c.r > 150 && c.r > c.g + 30 && c.g > c.b + 40; }  // orange, #e8a33a lit
+bool HealthRed(Rgb c) { return c.r > 170 && c.g < 110 && c.b < 110; }             // #e0403a
 
 // A frame at a phone's 390 x 844 after `seconds` of play.
 app::ShotRequest PhoneShot(double seconds) {
