@@ -25,12 +25,13 @@ std::unique_ptr<pd::Store> Open(const std::string& dir) {
 }
 
 std::string Item(const std::string& name) {
-    int len = EM_ASM_INT(
-        {
-            var v = localStorage.getItem(UTF8ToString($0));
-            return v == = null ? -1 : lengthBytesUTF8(v);
-        },
-        name.c_str());
+    // The body is JavaScript, whose === the formatter would split.
+    // clang-format off
+    int len = EM_ASM_INT({
+        var v = localStorage.getItem(UTF8ToString($0));
+        return v === null ? -1 : lengthBytesUTF8(v);
+    }, name.c_str());
+    // clang-format on
     if (len < 0) return "(none)";
     std::string out(static_cast<size_t>(len) + 1, '\0');
     EM_ASM({ stringToUTF8(localStorage.getItem(UTF8ToString($0)), $1, $2); }, name.c_str(), out.data(), len + 1);
