@@ -55,4 +55,14 @@ PD_COMPONENT(LevelManager, Behaviour) {
     t.Static("instance", &LevelManager::instance);
 }
 
+int LoadSavedInt(const std::string& key) {
+    if (LevelManager* lm = LevelManager::instance.get()) return lm->GetInt(key);
+    return App().store ? App().store->GetInt(key, -1) : -1;
+}
+
+void SaveSavedInt(const std::string& key, int value) {
+    if (LevelManager* lm = LevelManager::instance.get()) return lm->SaveInt(key, value);
+    if (App().store) App().store->SetInt(key, value);
+}
+
 }  // namespace pd

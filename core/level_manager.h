@@ -41,6 +41,12 @@ public:
     void LoadNextScene();
 };
 
+// A saved integer through the level's store wrapper when there is one, the
+// store itself otherwise: behaviours whose scene start may come before the
+// wrapper's still read and write the same values.
+int LoadSavedInt(const std::string& key);  // -1 when never saved
+void SaveSavedInt(const std::string& key, int value);
+
 class GameUtils {
 public:
     static constexpr const char* tutorialPrefKey = "tutorialDone";

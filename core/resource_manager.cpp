@@ -21,15 +21,8 @@ Ref<ResourceManager> ResourceManager::_instance;
 
 namespace {
 
-// Through the level's store wrapper when there is one; the store itself otherwise.
-int LoadInt(const std::string& key) {
-    if (LevelManager* lm = LevelManager::instance.get()) return lm->GetInt(key);
-    return App().store ? App().store->GetInt(key, -1) : -1;
-}
-void SaveInt(const std::string& key, int value) {
-    if (LevelManager* lm = LevelManager::instance.get()) return lm->SaveInt(key, value);
-    if (App().store) App().store->SetInt(key, value);
-}
+int LoadInt(const std::string& key) { return LoadSavedInt(key); }
+void SaveInt(const std::string& key, int value) { SaveSavedInt(key, value); }
 
 // Cash tours: the balance each needs, and the value its key holds once it has run.
 struct CashTourKey {

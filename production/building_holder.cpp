@@ -19,14 +19,8 @@ namespace pd {
 
 namespace {
 
-int LoadInt(const std::string& key) {
-    if (LevelManager* lm = LevelManager::instance.get()) return lm->GetInt(key);
-    return App().store ? App().store->GetInt(key, -1) : -1;
-}
-void SaveInt(const std::string& key, int value) {
-    if (LevelManager* lm = LevelManager::instance.get()) return lm->SaveInt(key, value);
-    if (App().store) App().store->SetInt(key, value);
-}
+int LoadInt(const std::string& key) { return LoadSavedInt(key); }
+void SaveInt(const std::string& key, int value) { SaveSavedInt(key, value); }
 void SetActive(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->SetActive(on);
 }
