@@ -21,6 +21,7 @@
 #include "production/building_manager.h"
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
+#include "tests/game/level_objects.h"
 
 namespace pd {
 namespace {
@@ -34,14 +35,7 @@ protected:
     }
     // The level-wide objects of a scene (built again after a reload or restart).
     void Level() {
-        GameObject* level = rt->CreateObject("Level");
-        level->AddComponent<GAEventManager>();
-        level->AddComponent<LevelManager>();
-        level->AddComponent<BuildingManager>();
-        GameObject* c = rt->CreateObject("Cash");
-        cash = c->AddComponent<ResourceManager>();
-        cash->cashText = rt->CreateObject("CashText", c)->AddComponent<Text>();
-        cash->CareerLevelText = rt->CreateObject("CareerText", c)->AddComponent<Text>();
+        cash = testing::MakeLevelObjects(*rt);
         rt->Frame();
     }
     // A fresh record: what a new app run loads from the content.

@@ -17,6 +17,7 @@
 #include "production/building_manager.h"
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
+#include "tests/game/level_objects.h"
 
 namespace pd {
 namespace {
@@ -26,14 +27,7 @@ protected:
     void SetUp() override {
         GameWorldTest::SetUp();
         PumpServicesEveryFrame();
-        GameObject* level = rt->CreateObject("Level");
-        level->AddComponent<GAEventManager>();
-        level->AddComponent<LevelManager>();
-        level->AddComponent<BuildingManager>();
-        GameObject* c = rt->CreateObject("Cash");
-        cash = c->AddComponent<ResourceManager>();
-        cash->cashText = rt->CreateObject("CashText", c)->AddComponent<Text>();
-        cash->CareerLevelText = rt->CreateObject("CareerText", c)->AddComponent<Text>();
+        cash = testing::MakeLevelObjects(*rt);
         record.buildingName = "Shed";
         record.baseUpgradePrice = 10;
         record.stackCapacity = 4;
