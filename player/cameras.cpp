@@ -18,6 +18,15 @@ void GameplayCamera::LateUpdate() {
     if (GameObject* t = target.get()) gameObject()->SetPosition(t->position() + offset);
 }
 
+void GameplayCamera::TakeOver() {
+    if (takeovers_++ == 0) SetEnabled(false);
+}
+
+void GameplayCamera::HandBack() {
+    if (takeovers_ == 0) return;  // a hand-back without a takeover changes nothing
+    if (--takeovers_ == 0) SetEnabled(true);
+}
+
 namespace {
 float LerpAngle(float a, float b, float t) {
     float d = std::fmod(b - a, 360.f);
@@ -49,6 +58,7 @@ PD_COMPONENT(GameplayCamera, Behaviour) {
     t.Field("offset", &GameplayCamera::offset);
     t.Field("follow", &GameplayCamera::follow);
     t.State("target", &GameplayCamera::target);
+    t.State("takeovers", &GameplayCamera::takeovers_);
     t.Static("instance", &GameplayCamera::instance);
 }
 PD_COMPONENT(CameraFollow, Behaviour) {

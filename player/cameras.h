@@ -18,6 +18,17 @@ public:
 
     void Awake() override;
     void LateUpdate() override;
+
+    // Tours take the camera over by count: the follow behaviour is off while
+    // any tour holds it and comes back (snapping behind the truck) only when
+    // the last one hands it back, however the tours overlap.
+    void TakeOver();
+    void HandBack();
+    bool taken() const { return takeovers_ > 0; }
+
+private:
+    PD_REGISTRY_FRIEND(GameplayCamera);
+    int takeovers_ = 0;
 };
 
 class CameraFollow : public Behaviour {

@@ -1,6 +1,7 @@
 // When the tours start: the cash thresholds, the first catch and the first
-// drops into a pen. Each tour runs on the behaviour that raised the moment, so
-// it ends with that behaviour.
+// drops into a pen. The cash tours run on the cash manager and the drop step on
+// the pen; the first catch's tour runs on the tour manager, because the caught
+// dinosaur's station is destroyed the same frame.
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
@@ -25,10 +26,10 @@ void CashTour(int n, Routine& tour) {
 }
 
 // The first catch, until its tour has been seen.
-void AfterCatch(ObjectStackController& station) {
+void AfterCatch(ObjectStackController&) {
     LevelManager* lm = LevelManager::instance.get();
     if (!lm || lm->GetInt(keys::kIntroTutorial2) == 1) return;
-    if (TutManager* tours = TutManager::instance.get()) station.StartCoroutine(tours->InitialTutorial2());
+    if (TutManager* tours = TutManager::instance.get()) tours->StartInitialTutorial2();
 }
 
 // A drop once both intro tours have been seen.
