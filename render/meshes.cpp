@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/transport_models.h"
+#include "render/tutorial_draw.h"
 
 namespace pd::render {
 namespace {
@@ -421,6 +422,7 @@ const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        for (const std::string& t : TutorialMeshNames()) n.push_back(t);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -473,6 +475,7 @@ MeshData BuildMesh(std::string_view name) {
             return d;
         }
     if (BuildTransportMesh(name, d)) return d;
+    if (BuildTutorialMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

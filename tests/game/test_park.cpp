@@ -21,6 +21,7 @@
 #include "player/cameras.h"
 #include "tests/game/park_drive.h"
 #include "tests/game/game_world.h"
+#include "tests/game/tutorial_seen.h"
 
 namespace pd {
 namespace {
@@ -197,6 +198,8 @@ TEST_F(ParkTest, TheTyrantBitesEveryTwoSecondsUntilTheTruckDiesAndTheParkComesBa
 }
 
 TEST_F(ParkTest, TheCameraKeepsTheTruckOnAPhoneScreenDrivingWestThenNorth) {
+    testing::MarkTutorialSeen(store);   // no tour takes the camera
+    store.SetInt(keys::kTutorial1, 1);  // and the west lane's gate is open
     Open();
     rt->Frame();
     GameplayCamera* follow = GameplayCamera::Instance();
@@ -211,11 +214,13 @@ TEST_F(ParkTest, TheCameraKeepsTheTruckOnAPhoneScreenDrivingWestThenNorth) {
         glm::vec2 stick;
         glm::vec3 by;
     };
-    for (const Leg& leg : {Leg{{-1.f, 0.f}, {-25.f, 0.f, 0.f}}, Leg{{0.f, 1.f}, {0.f, 0.f, 25.f}}}) {
+    // West into the side lane, through its gate's opening (x -30.9 to -25.9), and north.
+    for (const Leg& leg : {Leg{{-1.f, 0.f}, {-28.f, 0.f, 0.f}}, Leg{{0.f, 1.f}, {0.f, 0.f, 25.f}}}) {
         const glm::vec3 from = truck->position();
         stick->SetOverride(leg.stick);
         int frames = 0;
-        while (glm::dot(truck->position() - from, glm::normalize(leg.by)) < 25.f && frames++ < 10 * kSecond) {
+        const float length = glm::length(leg.by);
+        while (glm::dot(truck->position() - from, glm::normalize(leg.by)) < length && frames++ < 10 * kSecond) {
             rt->Frame();
             const glm::vec3 want = truck->position() + follow->offset;
             ASSERT_NEAR(glm::length(cam->gameObject()->position() - want), 0.f, 1e-4f) << "frame " << frames;
@@ -225,13 +230,14 @@ TEST_F(ParkTest, TheCameraKeepsTheTruckOnAPhoneScreenDrivingWestThenNorth) {
                 << "the truck at (" << truck->position().x << ", " << truck->position().z << ") shows at (" << s.x
                 << ", " << s.y << ")";
         }
-        ASSERT_GE(glm::dot(truck->position() - from, glm::normalize(leg.by)), 25.f) << "the truck was stopped";
+        ASSERT_GE(glm::dot(truck->position() - from, glm::normalize(leg.by)), length) << "the truck was stopped";
     }
     stick->SetOverride(std::nullopt);
 }
 
 TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
     LogCapture log;
+    testing::MarkTutorialSeen(store);  // the fields are on from the start
     Open();
     rt->Frames(3 * kSecond);
     for (const auto& line : log.lines) EXPECT_NE(line.level, LogLevel::Error) << line.text;
@@ -264,7 +270,7 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
     ASSERT_EQ(d["pens"].size(), 6u);
     EXPECT_EQ(d["pens"][0]["count"], 0);
     EXPECT_EQ(d["pens"][0]["position"].size(), 3u);
-    EXPECT_EQ(d["dinos"].size(), 18u);
+    EXPECT_EQ(d["dinos"].size(), 3u);  // a first play: only the tutorial spawner's raptors, in the yard
     EXPECT_EQ(d["dinos"][0]["enemy"], false);
     // Left alone, the park only sees its delivery truck: one trip of two
     // tyrants into their pen (5 coins each, lying out), back at the park's edge.
