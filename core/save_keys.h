@@ -21,6 +21,7 @@ inline constexpr const char* kIntroTutorial3 = "intialtut3";
 inline constexpr const char* kReducePickRate = "ReducePickRate";  // catching-speed upgrade bought
 inline constexpr const char* kReceptionShown = "ReceptionShown";  // presence only
 inline constexpr const char* kTutorialDone = "tutorialDone";      // presence only
+inline constexpr const char* kTutorialStep = "tutorialStep";      // the step tutorial's step reached
 inline constexpr const char* kSelectedCharacter = "selectedCharacter";
 inline constexpr const char* kLevelNo = "LevelNo";
 

@@ -1,5 +1,7 @@
-// The guidance arrow. Pointing at a target comes with the tutorials; until
-// then setting a target does nothing.
+// The guidance arrow on the truck: it turns toward its target and shows its
+// arrow graphics while the target is farther than distanceToEnable, and hides
+// them once the truck is there. The step tutorial and the next level's hint
+// set its target.
 #pragma once
 #include "platform/object.h"
 
@@ -7,7 +9,15 @@ namespace pd {
 
 class ArrowBar : public Behaviour {
 public:
-    void SetTarget(GameObject*) {}
+    Ref<GameObject> target;
+    Ref<GameObject> arrowBars;  // the visible arrow graphics
+    float distanceToEnable = 4.f;
+
+    void Update() override;
+    // Points at `targetObject` from now on and shows the arrow's own object.
+    void SetTarget(GameObject* targetObject);
+    // Whether the arrow graphics show now (a target, and not yet there).
+    bool Showing() const;
 };
 
 }  // namespace pd

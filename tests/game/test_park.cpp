@@ -106,6 +106,7 @@ TEST(ParkDrive, SteersTowardTheTargetAndRestsOnArrival) {
 }
 
 TEST_F(ParkTest, CatchDeliverAndCollectThroughTheStickAlone) {
+    store.SetInt(keys::kReceptionShown, 1);  // its tour would hold the truck for a few seconds
     Open();
     ASSERT_EQ(ResourceManager::_instance->startingCash, 0);
     driving = true;

@@ -2,20 +2,29 @@
 // guidance arrow, against a real runtime with an in-memory store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
+#include "core/trigger_zone.h"
+#include "flow/design_events.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "player/cameras.h"
+#include "player/player_stack_controller.h"
+#include "production/building_data.h"
+#include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
+#include "tutorial/arrow_bar.h"
 #include "tutorial/tut_manager.h"
+#include "tutorial/tutorial_manager.h"
 
 namespace pd {
 namespace {
@@ -133,6 +142,182 @@ TEST_F(TourTest, AGateSavedOpenOpensAtSceneStartAndOnlyThatOne) {
     rt->Frames(kSecond);
     EXPECT_NEAR(tours->doors[1]->Door1->localEulerAngles().y, 270.f, 0.01f);  // -90
     EXPECT_NEAR(tours->doors[1]->Door2->localEulerAngles().y, 90.f, 0.01f);
+}
+
+// ---------------------------------------------------------------- the step tutorial
+
+class StepTest : public testing::GameWorldTest {
+protected:
+    void SetUp() override {
+        GameWorldTest::SetUp();
+        PumpServicesEveryFrame();
+    }
+    // The level as a scene start builds it: a new app run when `newRun`.
+    void Level(bool newRun) {
+        if (newRun) {
+            OpenRuntime();
+            PumpServicesEveryFrame();
+            records.clear();
+        }
+        cash = testing::MakeLevelObjects(*rt);
+        if (records.empty())
+            for (const char* name : {"Paint", "Gate"}) {
+                records.push_back(std::make_unique<BuildingData>());
+                records.back()->buildingName = name;
+                records.back()->baseUpgradePrice = 50;
+                records.back()->currentUpgradeLevel = preUnlocked && records.size() == 1 ? 0 : -1;
+            }
+        paint = MakePad(records[0].get());
+        gate = MakePad(records[1].get());
+        GameObject* truck = rt->CreateObject("Truck");
+        inventory = truck->AddComponent<PlayerStackController>();
+        inventory->maxObjectsToStore = 6;
+        GameObject* guide = rt->CreateObject("Guide", truck);
+        guide->SetActive(false);
+        arrow = guide->AddComponent<ArrowBar>();
+        pickPoint = rt->CreateObject("Pigment Point");
+        dropPoint = rt->CreateObject("Paint In");
+        GameObject* o = rt->CreateObject("Steps");
+        steps = o->AddComponent<TutorialManager>();
+        steps->dialoguePanel = rt->CreateObject("Panel");
+        steps->dialogueText = rt->CreateObject("Line", steps->dialoguePanel.get())->AddComponent<Text>();
+        steps->arrowBar = arrow;
+        steps->stackController = inventory;
+        steps->paintUnlock = paint;
+        steps->levelUnlocker = gate;
+        steps->pigmentPickupTrigger = pickPoint;
+        steps->paintDropPoint = dropPoint;
+        for (int i = 0; i < 12; ++i) steps->arrows.push_back(rt->CreateObject("Marker " + std::to_string(i)));
+        auto step = [](const char* line, int reward, std::vector<CurrentStepEnum> actions, ItemTypes item) {
+            TutorialSetps s;
+            s.dialogue = line;
+            s.cashToAdd = reward;
+            s.stepEnum = std::move(actions);
+            s.item = item;
+            return s;
+        };
+        using E = CurrentStepEnum;
+        steps->tutorialSetps = {
+            step("build", 50, {E::AddCash, E::UnlockPaint}, ItemTypes::None),
+            step("pick", 0, {E::PickPigment}, ItemTypes::Pigment_Raw),
+            step("drop", 0, {E::DropPigmentToPaintMachine}, ItemTypes::Pigment_Raw),
+            step("gate", 0, {E::UnlockNextLevel}, ItemTypes::None),
+        };
+        rt->Frames(2);
+    }
+    BuildingHolder* MakePad(BuildingData* data) {
+        GameObject* o = rt->CreateObject(data->buildingName + " Pad");
+        auto* pad = o->AddComponent<BuildingHolder>();
+        pad->buildingData = data;
+        pad->buildingType = BuildingType::None;
+        pad->detailPopup = rt->CreateObject("Zone", o)->AddComponent<PopupDetailShower>();
+        return pad;
+    }
+    // A death reload: the scene's objects go, the records and the store stay.
+    void DeathReload() {
+        rt->activeScene()->ForEach([](GameObject* o) {
+            if (!o->parent()) Destroy(o);
+        });
+        rt->Frame();
+        Level(false);
+    }
+    int Completions() const {
+        const auto& all = services.RecordedEvents();
+        return static_cast<int>(std::count(all.begin(), all.end(), std::string(events::kTutorialComplete)));
+    }
+    int Lit() const {
+        for (size_t i = 0; i < steps->arrows.size(); ++i)
+            if (steps->arrows[i]->activeSelf()) return static_cast<int>(i);
+        return -1;
+    }
+
+    std::vector<std::unique_ptr<BuildingData>> records;
+    bool preUnlocked = false;
+    ResourceManager* cash = nullptr;
+    BuildingHolder* paint = nullptr;
+    BuildingHolder* gate = nullptr;
+    PlayerStackController* inventory = nullptr;
+    ArrowBar* arrow = nullptr;
+    GameObject* pickPoint = nullptr;
+    GameObject* dropPoint = nullptr;
+    TutorialManager* steps = nullptr;
+};
+
+TEST_F(StepTest, AFirstPlayWalksEveryStepAndCompletesOnce) {
+    Level(true);
+    EXPECT_EQ(steps->dialogueText->text, "build");
+    EXPECT_EQ(cash->startingCash, 50);
+    EXPECT_TRUE(paint->gameObject()->activeSelf());
+    EXPECT_FALSE(gate->gameObject()->activeSelf());  // off until its step
+    EXPECT_EQ(Lit(), 0);
+    EXPECT_EQ(steps->GuideTarget(), paint->gameObject());
+    paint->UpgradeBuiling();
+    EXPECT_EQ(steps->currentTutorialStep, 1);
+    inventory->AddObjects(ItemTypes::Cloth_Raw);  // another kind leaves the step as it is
+    EXPECT_EQ(steps->currentTutorialStep, 1);
+    inventory->AddObjects(ItemTypes::Pigment_Raw);
+    EXPECT_EQ(steps->currentTutorialStep, 2);
+    EXPECT_EQ(steps->GuideTarget(), dropPoint);
+    inventory->AddObjects(ItemTypes::Pigment_Raw);  // a pick no longer counts
+    EXPECT_EQ(steps->currentTutorialStep, 2);
+    inventory->RemoveObjects(ItemTypes::Pigment_Raw);
+    EXPECT_EQ(steps->currentTutorialStep, 3);
+    EXPECT_EQ(Lit(), 11);
+    EXPECT_TRUE(gate->gameObject()->activeSelf());
+    cash->AddCash(50);
+    gate->UpgradeBuiling();
+    EXPECT_EQ(Completions(), 1);
+    EXPECT_TRUE(store.HasKey(keys::kTutorialDone));
+    EXPECT_FALSE(steps->dialoguePanel->activeSelf());
+    EXPECT_FALSE(arrow->gameObject()->activeSelf());
+    steps->TutorialComnplete();
+    steps->NextStep();
+    EXPECT_EQ(Completions(), 1);
+    // The next launch runs no step and switches nothing off.
+    Level(true);
+    EXPECT_FALSE(steps->running());
+    EXPECT_TRUE(gate->gameObject()->activeSelf());
+    EXPECT_EQ(Completions(), 0);  // a new run's services
+}
+
+TEST_F(StepTest, ALaunchOrADeathReloadMidTutorialGoesOnWithoutResetOrSecondReward) {
+    for (bool newRun : {true, false}) {
+        store.DeleteAll();
+        Level(true);
+        ASSERT_EQ(cash->startingCash, 50);
+        paint->UpgradeBuiling();  // spends the reward
+        inventory->AddObjects(ItemTypes::Pigment_Raw);
+        ASSERT_EQ(steps->currentTutorialStep, 2);
+        cash->AddCash(7);
+        if (newRun) Level(true);
+        else DeathReload();
+        EXPECT_EQ(steps->currentTutorialStep, 2) << newRun;
+        EXPECT_EQ(steps->dialogueText->text, "drop") << newRun;
+        EXPECT_EQ(cash->startingCash, 7) << newRun;  // neither wiped nor paid again
+        EXPECT_FALSE(paint->IsObjectLocked()) << newRun;
+        EXPECT_TRUE(paint->gameObject()->activeSelf()) << newRun;  // an earlier step's pad stays on
+        EXPECT_TRUE(dropPoint->activeSelf()) << newRun;
+        inventory->AddObjects(ItemTypes::Pigment_Raw);
+        inventory->RemoveObjects(ItemTypes::Pigment_Raw);
+        EXPECT_EQ(steps->currentTutorialStep, 3) << newRun;
+    }
+}
+
+TEST_F(StepTest, AnUnlockStepWhosePadIsUnlockedAlreadyCompletesAtOnce) {
+    preUnlocked = true;
+    Level(true);
+    EXPECT_EQ(cash->startingCash, 50);  // the reward of the step shown first
+    EXPECT_EQ(steps->currentTutorialStep, 1);
+    EXPECT_EQ(steps->dialogueText->text, "pick");
+}
+
+TEST_F(StepTest, OnlyTheVeryFirstLaunchStartsFromACleanStore) {
+    store.SetInt(keys::kCash, 320);  // progress from before the tutorial came
+    store.SetInt("someone else's key", 4);
+    Level(true);
+    EXPECT_EQ(cash->startingCash, 370);
+    EXPECT_EQ(store.GetInt("someone else's key", -1), 4);
+    EXPECT_TRUE(steps->running());
 }
 
 }  // namespace
