@@ -198,7 +198,7 @@ void StaffController::Watch(BuildingController* machine, ObjectStackController* 
 
 void StaffController::WalkTo(GameObject* point) {
     target = point;
-    (void)navmesh;  // the mover walks there once it can
+    if (AIController* mover = navmesh.get()) mover->SetTarget(point);
 }
 
 void StaffController::PickUpMove() {
