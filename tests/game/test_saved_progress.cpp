@@ -88,6 +88,7 @@ TEST(SaveKeys, CatalogueCoversPlainAndCompositeKeys) {
         {"intialtut2", true},
         {"ReceptionShown", true},
         {keys::PileCount("Paint Shop", ItemTypes::Stegosaurus_Dino), true},
+        {keys::PileCount("Dye Works", ItemTypes::Shirt_Product), true},
         {keys::BuildingLevel("Paint Shop"), true},
         {keys::StaffUnlocked("Worker 1", BuildingType::Cloth), true},
         {"settingsVolume", false},
