@@ -21,6 +21,7 @@
 #include "player/cameras.h"
 #include "tests/game/park_drive.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -322,10 +323,10 @@ TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
 // no unlock is announced again.
 TEST(ParkSim, PurchasesSurviveARestart) {
     ResetSocialForTests();
-    const auto dir = std::filesystem::temp_directory_path() / "paddock-pads-restart";
-    std::filesystem::remove_all(dir);
+    testing::FreshDir fresh("paddock-pads-restart");
+    ASSERT_FALSE(fresh.path.empty());
+    const auto dir = fresh.path;
     const std::string first = (dir / "first.json").string(), second = (dir / "second.json").string();
-    std::filesystem::create_directories(dir);
     ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", dir.string(), "--dump", first},
                           false),
               0);
@@ -347,7 +348,6 @@ TEST(ParkSim, PurchasesSurviveARestart) {
     EXPECT_GE(bought, 2);  // the bot buys pens within its first minutes
     EXPECT_EQ(b["cash"], a["cash"]);
     for (const auto& e : b["events"]) EXPECT_NE(e.get<std::string>().rfind("BuildingUnlocked:", 0), 0u) << e;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
