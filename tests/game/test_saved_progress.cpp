@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -218,7 +219,8 @@ TEST_F(GameTest, UsageKeyIsNeverLogged) {
 
 // The headless runner end to end: dump, save directory, determinism.
 nlohmann::json RunAndDump(std::vector<std::string> args, int* status = nullptr) {
-    std::string out = (std::filesystem::temp_directory_path() / "paddock-dump.json").string();
+    testing::FreshDir tmp("paddock-dump");
+    const std::string out = (tmp.path / "dump.json").string();
     args.push_back("--dump");
     args.push_back(out);
     int rc = app::RunSim(args, false);
