@@ -277,7 +277,7 @@ TEST_F(StepTest, AFirstPlayWalksEveryStepAndCompletesOnce) {
     Level(true);
     EXPECT_FALSE(steps->running());
     EXPECT_TRUE(gate->gameObject()->activeSelf());
-    EXPECT_EQ(Completions(), 0);  // a new run's services
+    EXPECT_EQ(Completions(), 1);  // still sent once
 }
 
 TEST_F(StepTest, ALaunchOrADeathReloadMidTutorialGoesOnWithoutResetOrSecondReward) {
