@@ -56,6 +56,13 @@ struct PadView {
     std::string kind;     // what it sells: a BuildingType name, or "Player" for the truck pad
 };
 
+// What the first play's tutorial asks for now: the guidance arrow's target.
+struct GuideView {
+    bool present = false;
+    glm::vec3 target{0.f};
+    std::string action;  // "unlock" (stand on the pad there), "pick" or "drop" (drive into the point)
+};
+
 struct Snapshot {
     double time = 0;  // game seconds since the scene started
     TruckView truck;
@@ -65,6 +72,7 @@ struct Snapshot {
     std::vector<glm::vec3> coins;            // coins lying out, free to pick up
     std::vector<glm::vec3> unloadZones;      // where to stand to sell any cargo for coins
     std::map<std::string, std::string> hud;  // HUD texts by name ("cash": the balance label)
+    GuideView guide;
     // The way a player reads the layout: the next corner on a walkable way
     // from one point to another (through fence gaps). None: drive straight.
     std::function<glm::vec3(glm::vec3 from, glm::vec3 to)> route;
@@ -120,6 +128,9 @@ glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, fl
 
 // Index of the pen that should take `kind`, if one has room.
 std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind);
+
+// Does what the tutorial's step asks while the cash allows (goal_tutorial.cpp).
+std::unique_ptr<Goal> FollowTutorialGoal();
 
 class Bot {
 public:

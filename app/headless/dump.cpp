@@ -11,6 +11,7 @@
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
+#include "core/save_keys.h"
 #include "core/trigger_zone.h"
 #include "dinos/zombie_ai_controller.h"
 #include "platform/app.h"
@@ -18,12 +19,15 @@
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "platform/ui.h"
+#include "player/cameras.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "production/building_holder.h"
 #include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
 #include "stations/track_drop.h"
+#include "tutorial/tut_manager.h"
+#include "tutorial/tutorial_manager.h"
 
 namespace pd::app {
 namespace {
@@ -163,6 +167,25 @@ void AddTransport(Json& d, Runtime& rt) {
                                {"carried", carried}};
     }
 }
+
+// The first play's guidance, when the scene has it: the tours seen, the
+// step shown (null when none is), the tutorial done, a tour holding the camera.
+void AddTutorial(Json& d, Runtime& rt, const Store& store) {
+    TutorialManager* steps = rt.FindObjectOfType<TutorialManager>();
+    if (!TutManager::instance && !steps) return;
+    Json done = Json::array();
+    for (const char* key : {keys::kIntroTutorial1, keys::kIntroTutorial2, keys::kIntroTutorial3})
+        if (store.GetInt(key, -1) == 1) done.push_back(key);
+    int n = 1;
+    for (const char* key : {keys::kTutorial1, keys::kTutorial2, keys::kTutorial3, keys::kTutorial4})
+        if (store.GetInt(key, -1) == n++) done.push_back(key);
+    if (store.HasKey(keys::kReceptionShown)) done.push_back(keys::kReceptionShown);
+    const GameplayCamera* camera = GameplayCamera::Instance();
+    d["tutorial"] = {{"tours_done", done},
+                     {"step", steps && steps->running() ? Json(steps->currentTutorialStep) : Json(nullptr)},
+                     {"completed", store.HasKey(keys::kTutorialDone)},
+                     {"camera_taken", camera && camera->taken()}};
+}
 }  // namespace
 
 ParkProgress ReadProgress(Runtime& rt, const Store& store) {
@@ -188,6 +211,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
     AddTransport(d, in.rt);
+    AddTutorial(d, in.rt, in.store);
     return d;
 }
 

@@ -20,6 +20,7 @@
 #include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
+#include "tutorial/tutorial_manager.h"
 
 namespace pd::app {
 
@@ -171,6 +172,23 @@ struct Walk {
     }
 };
 
+// What the tutorial's step on show asks for, from its actions, and where the arrow points.
+void Guide(Runtime& rt, bot::GuideView& g) {
+    const TutorialManager* steps = rt.FindObjectOfType<TutorialManager>();
+    const GameObject* target = steps ? steps->GuideTarget() : nullptr;
+    if (!target) return;
+    const auto step = static_cast<size_t>(steps->currentTutorialStep);
+    if (step >= steps->tutorialSetps.size()) return;
+    for (CurrentStepEnum a : steps->tutorialSetps[step].stepEnum) {
+        const std::string_view n = EnumName(a);
+        if (n.rfind("Unlock", 0) == 0) g.action = "unlock";
+        else if (n.rfind("Pick", 0) == 0 && a != CurrentStepEnum::PickCoins) g.action = "pick";
+        else if (n.rfind("Drop", 0) == 0) g.action = "drop";
+    }
+    g.present = !g.action.empty();
+    g.target = target->position();
+}
+
 }  // namespace
 
 bot::Snapshot Perceive(Runtime& rt) {
@@ -229,6 +247,7 @@ bot::Snapshot Perceive(Runtime& rt) {
     }
     if (ResourceManager* cash = ResourceManager::_instance.get())
         if (Text* t = cash->cashText.get()) s.hud["cash"] = t->text;
+    Guide(rt, s.guide);
     return s;
 }
 

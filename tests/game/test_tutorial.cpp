@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/autopilot.h"
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
 #include "core/trigger_zone.h"
 #include "flow/design_events.h"
+#include "dinos/zombie_ai_controller.h"
+#include "flow/service_startup.h"
+#include "platform/input.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -318,6 +322,95 @@ TEST_F(StepTest, OnlyTheVeryFirstLaunchStartsFromACleanStore) {
     EXPECT_EQ(cash->startingCash, 370);
     EXPECT_EQ(store.GetInt("someone else's key", -1), 4);
     EXPECT_TRUE(steps->running());
+}
+
+// ---------------------------------------------------------------- the park's first play
+
+class FirstPlayTest : public testing::GameWorldTest {
+protected:
+    void SetUp() override {
+        ResetSocialForTests();
+        UseApp();
+    }
+    // A new app run on the store as it is, the bot at the wheel when `bot`.
+    void Launch(bool bot) {
+        OpenRuntime();
+        Input::Get();
+        PumpServicesEveryFrame();
+        if (bot) pilot.Attach(*rt, nullptr);
+        std::string err;
+        ASSERT_TRUE(rt->LoadSceneNow("content/levels/park.json", &err)) << err;
+    }
+    int Roaming() {
+        int n = 0;
+        rt->activeScene()->ForEach([&](GameObject* o) {
+            if (auto* ai = o->GetComponent<ZombieAIController>()) n += !ai->isEnemyDino && o->activeInHierarchy();
+        });
+        return n;
+    }
+    int Sent(const char* name) const {
+        return static_cast<int>(std::count(app.eventsSent.begin(), app.eventsSent.end(), std::string(name)));
+    }
+    app::Autopilot pilot;
+};
+
+TEST_F(FirstPlayTest, ARestartAtEachOpeningStepKeepsDinosaursAndRepeatsNoTour) {
+    struct Case {
+        std::vector<const char*> seen;
+        bool tourRuns, fieldsOn;
+    };
+    const Case cases[] = {
+        {{}, true, false},
+        {{keys::kIntroTutorial1}, false, false},
+        {{keys::kIntroTutorial1, keys::kIntroTutorial2}, false, false},
+        {{keys::kIntroTutorial1, keys::kIntroTutorial2, keys::kIntroTutorial3}, false, true},
+    };
+    for (const Case& c : cases) {
+        store.DeleteAll();
+        // Neither the reception tour nor the cash tour the step tutorial's reward starts is the point here.
+        store.SetInt(keys::kReceptionShown, 1);
+        store.SetInt(keys::kTutorialDone, 1);
+        for (const char* key : c.seen) store.SetInt(key, 1);
+        Launch(false);
+        bool taken = false;
+        for (int f = 0; f < 5 * kSecond; ++f) {
+            rt->Frame();
+            taken = taken || GameplayCamera::Instance()->taken();
+        }
+        const std::string label = std::to_string(c.seen.size()) + " steps seen";
+        EXPECT_EQ(taken, c.tourRuns) << label;
+        EXPECT_GT(Roaming(), 0) << label;
+        EXPECT_EQ(Roaming() > 3, c.fieldsOn) << label;  // the tutorial spawner alone has three
+        for (size_t i = 0; i < c.seen.size(); ++i) EXPECT_EQ(store.GetInt(c.seen[i], -1), 1) << label;
+    }
+}
+
+TEST_F(FirstPlayTest, TheBotPlaysEveryTourAndStepFromAFreshSaveAndALaterLaunchShowsNone) {
+    Launch(true);
+    TutorialManager* steps = rt->FindObjectOfType<TutorialManager>();
+    ASSERT_NE(steps, nullptr);
+    int frames = 0;
+    while (!store.HasKey(keys::kTutorialDone) && frames++ < 1800 * kSecond) rt->Frame();
+    ASSERT_TRUE(store.HasKey(keys::kTutorialDone)) << "stuck at step " << steps->currentTutorialStep;
+    rt->Frames(6 * kSecond);  // a cash tour may still be under way
+    EXPECT_EQ(Sent(events::kTutorialComplete), 1);
+    EXPECT_EQ(store.GetInt(keys::kTutorialStep, -1), static_cast<int>(steps->tutorialSetps.size()));
+    for (const char* key : {keys::kIntroTutorial1, keys::kIntroTutorial2, keys::kIntroTutorial3})
+        EXPECT_EQ(store.GetInt(key, -1), 1) << key;
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(store.GetInt("tutorial" + std::to_string(n), -1), n);
+    EXPECT_TRUE(store.HasKey(keys::kReceptionShown));
+    EXPECT_FALSE(GameplayCamera::Instance()->taken());
+    const int cash = ResourceManager::_instance->startingCash;
+
+    Launch(false);
+    for (int f = 0; f < 10 * kSecond; ++f) {
+        rt->Frame();
+        ASSERT_FALSE(GameplayCamera::Instance()->taken()) << "frame " << f;
+    }
+    EXPECT_EQ(ResourceManager::_instance->startingCash, cash);
+    EXPECT_FALSE(rt->FindObjectOfType<TutorialManager>()->running());
+    EXPECT_EQ(Roaming(), 18);
+    EXPECT_EQ(Sent(events::kTutorialComplete), 1);
 }
 
 }  // namespace
