@@ -11,8 +11,8 @@
 //   cash     earn cash in the park by touch (a catch, a delivery, its coins),
 //            reload, the cash is still there; exits 77 (skipped) when
 //            content/levels/park.json does not exist
-//   follow   the bot plays the park (?autoplay=1) for 60 s of game time and the
-//            truck stays inside the canvas all along
+//   follow   the bot plays the park (?autoplay=1) of a returning player (tours
+//            seen) for 60 s of game time and the truck stays inside the canvas all along
 //   replay   play the park by touch for 20 s of game time, save the replay from
 //            the page's button and replay it with the native game (--native
 //            GAME) with --verify; exits 77 (skipped) without that game, except in CI.
@@ -199,6 +199,13 @@ async function main() {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
     });
+    if (mode === 'follow') {
+      // A returning player's park: the tours seen and the tutorial done, so no tour takes the camera.
+      await context.addInitScript(() => {
+        for (const k of ['intialtut1', 'intialtut2', 'intialtut3', 'ReceptionShown', 'tutorialDone'])
+          localStorage.setItem(`paddock:${k}`, 'i:1');
+      });
+    }
     const page = await context.newPage();
     page.setDefaultTimeout(HANG_MS);
     page.on('console', (m) => { if (m.type() === 'error') errors.push(`console: ${m.text()}`); });
