@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
 #include <glm/geometric.hpp>
 
 #include "app/headless/run_setup.h"
+#include "tests/game/temp_dir.h"
 #include "platform/input.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -20,20 +18,6 @@
 
 namespace pd {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "paddock-recording-XXXXXX").string();
-        path = mkdtemp(t.data()) ? fs::path(t) : fs::path();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 // The first joystick on screen, as pixels.
 glm::vec2 StickCentre(Runtime& rt) {
@@ -54,10 +38,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-class Recording : public testing::TestWithParam<Case> {};
+class Recording : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Recording, TouchesAndKeysReplayWithTheSameHashes) {
-    TempDir dir;
+    testing::FreshDir dir("paddock-recording");
     ASSERT_FALSE(dir.path.empty());
     const std::string file = (dir.path / "run.json").string();
     std::string err;
@@ -127,8 +111,8 @@ TEST_P(Recording, TouchesAndKeysReplayWithTheSameHashes) {
     EXPECT_EQ(replay.runtime().FindObjectOfType<PlayerController>()->gameObject()->position(), end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, Recording, testing::Values(Case{"Touch", false}, Case{"AfterTheBot", true}),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Players, Recording, ::testing::Values(Case{"Touch", false}, Case{"AfterTheBot", true}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.what); });
 
 }  // namespace
 }  // namespace pd
