@@ -50,6 +50,10 @@ inline std::string BuildingPricePaid(std::string_view buildingName) { return std
 inline std::string StaffUnlocked(std::string_view helperName, BuildingType type) {
     return std::string(helperName) + kCurrentItemCount + std::string(EnumName(type));
 }
+// {helperName}CurrentUpgradeLevel{BuildingType}: a staff member's level (1 unlocked), written after each purchase.
+inline std::string StaffLevel(std::string_view helperName, BuildingType type) {
+    return std::string(helperName) + kCurrentUpgradeLevel + std::string(EnumName(type));
+}
 
 // Whether a stored key belongs to the catalogue above (plain or composite):
 // the progress reset removes exactly these.
