@@ -114,6 +114,7 @@ PD_COMPONENT(ObjectStackController, Behaviour) {
     t.Op("OnHeliExitDrop", &ObjectStackController::OnHeliExitDrop);
     t.Op("OnObjectAdd", &ObjectStackController::OnObjectAdd);
     t.Op("StopPickupRoutine", &ObjectStackController::StopPickupRoutine);
+    t.State("servedVisitor", &ObjectStackController::servedVisitor_);
     t.Op("DisableCoroutineWithTransform", &ObjectStackController::DisableCoroutineWithTransform);
     t.Op("TakeObject", &ObjectStackController::TakeObject);
     t.Op("GiveObject", &ObjectStackController::GiveObject);

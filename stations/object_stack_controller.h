@@ -105,7 +105,13 @@ public:
     static Signal<ObjectStackController&>& ItemForStaff();
 
 private:
+    PD_REGISTRY_FRIEND(ObjectStackController);
     Routine PickRoutine(Ref<PlayerStackController> inventory);
+    static bool IsServed(const GameObject& visitor);
+    void Serve(GameObject* visitor, PlayerStackController* inv);
+    Routine ServeRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
+    void EndServe();
+    ItemTypes TakeFromPile();
     Routine DropRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
     Routine DestroyAfter(float seconds);
     // The ring runs down, the dinosaur shrinks and jumps onto the visitor.
@@ -127,6 +133,7 @@ private:
         CatchRing(const CatchRing&) {}
         CatchRing& operator=(const CatchRing&) { return *this; }
     } ring_;
+    Ref<GameObject> servedVisitor_;  // the customer or worker being handed an item
 };
 
 }  // namespace pd
