@@ -11,8 +11,10 @@
 
 #include "app/headless/run_setup.h"
 #include "tests/game/temp_dir.h"
+#include "tests/game/tutorial_seen.h"
 #include "platform/input.h"
 #include "platform/services.h"
+#include "platform/store.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
 
@@ -53,6 +55,12 @@ TEST_P(Recording, TouchesAndKeysReplayWithTheSameHashes) {
         app::RunOptions o;
         o.level = "content/levels/park.json";
         o.recordPath = file;
+        {  // a returning player's park: no tour holds the camera or the truck while the thumb plays
+            StoreOpenResult seeded = OpenStore(dir.path.string());
+            ASSERT_NE(seeded.store, nullptr);
+            testing::MarkTutorialSeen(*seeded.store);
+        }
+        o.saveDir = dir.path.string();
         o.autoplay = GetParam().autoplay;
         app::RunFront front;
         front.command = app::Command::Play;
