@@ -13,7 +13,7 @@
 //            content/levels/park.json does not exist
 //   follow   the bot plays the park (?autoplay=1) of a returning player (tours
 //            seen) for 60 s of game time and the truck stays inside the canvas all along
-//   replay   play the park by touch for 20 s of game time, save the replay from
+//   replay   play a returning player's park by touch for 20 s of game time, save the replay from
 //            the page's button and replay it with the native game (--native
 //            GAME) with --verify; exits 77 (skipped) without that game, except in CI.
 //   measure  frames per second in the park over S seconds (default 5); prints one line
@@ -196,8 +196,9 @@ async function main() {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
     });
-    if (mode === 'follow') {
-      // A returning player's park: the tours seen and the tutorial done, so no tour takes the camera.
+    if (mode === 'follow' || mode === 'replay') {
+      // A returning player's park: the tours seen and the tutorial done, so no tour takes the camera or
+      // holds the truck.
       await context.addInitScript(() => {
         for (const k of ['intialtut1', 'intialtut2', 'intialtut3', 'ReceptionShown', 'tutorialDone'])
           localStorage.setItem(`paddock:${k}`, 'i:1');
