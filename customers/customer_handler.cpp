@@ -56,6 +56,9 @@ void CustomerHandler::SpawnCustomersForWait() {
         c->UpdateCustomerState(CustomerState::Waiting);
         CheckAvailablePositions();
     }
+    // With every customer in play no pass above assigns anybody, yet a place
+    // may just have been freed for those waiting.
+    CheckAvailablePositions();
 }
 
 void CustomerHandler::CheckAvailablePositions() {

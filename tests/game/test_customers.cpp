@@ -224,6 +224,18 @@ TEST_F(CustomerTest, ACompletedOrderBringsMoreCustomersAndFreesThePlace) {
     EXPECT_EQ(p->GetActiveCustomers(), 2);
 }
 
+TEST_F(CustomerTest, AFreedPlaceGoesToAWaitingCustomerWhenThePoolIsEmpty) {
+    ClothHanger* h = Hanger({0, 0, 0}, 1);
+    CustomerHandler* p = Pool(2, 2, {h});
+    rt->Frame();
+    EXPECT_EQ(States(p), "CW");
+    ASSERT_TRUE(Until([&] { return h->OwedTo(C(p, 0)) == 1; }));
+    Stock(h, 1);
+    ASSERT_TRUE(Until([&] { return C(p, 0)->GetCustomerState() == CustomerState::Served; }));
+    EXPECT_EQ(States(p), "SC") << "nobody idle to bring in, but the one waiting is sent";
+    EXPECT_EQ(p->GetWaitingCustomers(), 0);
+}
+
 TEST_F(CustomerTest, HangersFillInListOrderAndANewOneTakesTheWaiting) {
     ClothHanger* first = Hanger({-6, 0, 0}, 2);
     ClothHanger* second = Hanger({6, 0, 0}, 2);
