@@ -90,6 +90,9 @@ TEST(SaveKeys, CatalogueCoversPlainAndCompositeKeys) {
         {keys::PileCount("Paint Shop", ItemTypes::Stegosaurus_Dino), true},
         {keys::BuildingLevel("Paint Shop"), true},
         {keys::StaffUnlocked("Worker 1", BuildingType::Cloth), true},
+        {keys::BuildingPricePaid(keys::kPlayerPadName), true},
+        {"PlayerRangeBoughtMilli", true},
+        {"PlayerSpeed", false},
         {"settingsVolume", false},
         {"CurrentItemCount", false},
     };
