@@ -133,6 +133,7 @@ void PopUpdate::UpdateRemainingPrice(const std::string& val) {
 }
 
 PD_COMPONENT(UIController, Behaviour) {
+    t.Static("instance", &UIController::instance);
     t.Field("popup", &UIController::popup);
     t.Field("popupText", &UIController::popupText);
     t.Field("priceText", &UIController::priceText);
