@@ -254,7 +254,8 @@ TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
 
 TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
     ResetSocialForTests();
-    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-dump.json").string();
+    testing::FreshDir tmp("paddock-park-dump");
+    const std::string out = (tmp.path / "dump.json").string();
     ASSERT_EQ(app::RunSim({"--level", kPark, "--seconds", "30", "--dump", out}, false), 0);
     std::ifstream in(out);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
@@ -287,7 +288,8 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
 
 TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
     ResetSocialForTests();
-    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-autoplay.json").string();
+    testing::FreshDir tmp("paddock-park-autoplay");
+    const std::string out = (tmp.path / "dump.json").string();
     ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--dump", out}, false), 0);
     std::ifstream in(out);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
