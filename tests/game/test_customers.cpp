@@ -24,6 +24,7 @@
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
+#include "tests/game/tutorial_seen.h"
 
 namespace pd {
 namespace {
@@ -377,6 +378,7 @@ TEST(ParkCustomers, ShirtsHungUpAtAHangerAreBoughtAndTheVisitorsMoveOn) {
     SetApp(&app);
     store.SetInt("Hanger1CurrentUpgradeLevel", 0);
     store.SetInt("Hanger2CurrentUpgradeLevel", 0);
+    testing::MarkTutorialSeen(store);  // no tour holds the truck
     {
         Runtime rt(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
         rt.AddFrameHook([&] { services.Pump(); });

@@ -30,6 +30,7 @@
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
 #include "tests/game/temp_dir.h"
+#include "tests/game/tutorial_seen.h"
 
 namespace pd {
 namespace {
@@ -320,6 +321,7 @@ TEST(TruckPadSim, ARestartWithASaveKeepsTheLevelAndTheBoughtValues) {
         StoreOpenResult opened = OpenStore(dir.path.string());
         ASSERT_TRUE(opened.store) << opened.error;
         opened.store->SetInt(keys::kCash, 500);
+        testing::MarkTutorialSeen(*opened.store);  // no tour holds the truck or the camera
     }
     const std::string script = (dir.path / "buy.json").string();
     std::ofstream(script) << R"({"seed": 1, "input": [

@@ -389,8 +389,18 @@ TEST_F(FirstPlayTest, TheBotPlaysEveryTourAndStepFromAFreshSaveAndALaterLaunchSh
     Launch(true);
     TutorialManager* steps = rt->FindObjectOfType<TutorialManager>();
     ASSERT_NE(steps, nullptr);
+    // The last step asks for the park gate (1,000); the pens would earn it in some twenty minutes
+    // more, so the test pays it once the step shows and the bot only has to drive there.
+    const int last = static_cast<int>(steps->tutorialSetps.size()) - 1;
+    bool paid = false;
     int frames = 0;
-    while (!store.HasKey(keys::kTutorialDone) && frames++ < 1800 * kSecond) rt->Frame();
+    while (!store.HasKey(keys::kTutorialDone) && frames++ < 1200 * kSecond) {
+        rt->Frame();
+        if (!paid && steps->running() && steps->currentTutorialStep == last) {
+            paid = true;
+            ResourceManager::_instance->AddCash(1000);
+        }
+    }
     ASSERT_TRUE(store.HasKey(keys::kTutorialDone)) << "stuck at step " << steps->currentTutorialStep;
     rt->Frames(6 * kSecond);  // a cash tour may still be under way
     EXPECT_EQ(Sent(events::kTutorialComplete), 1);
