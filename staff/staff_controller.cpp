@@ -139,7 +139,10 @@ void StaffController::Start() {
         data->RestoreSaved(staffFloor);  // whichever of the pad and the worker starts first
         isPlayerLock = LoadSavedInt(keys::StaffUnlocked(data->helperName, staffFloor));
     }
-    if (isPlayerLock > 0) StartWorking();
+    if (isPlayerLock <= 0) return;
+    StartWorking();
+    // Set out again: a walk planned while its mover had not started yet went nowhere.
+    if (GameObject* t = target.get()) WalkTo(t);
 }
 
 bool StaffController::IsUnlockedInStore() const {
