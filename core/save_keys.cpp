@@ -32,6 +32,10 @@ bool IsCatalogued(std::string_view key) {
             EndsWithEnumName(rest, EnumTraits<BuildingType>::Info()))
             return true;
     }
+    at = key.find(kProductCount);
+    if (at != std::string_view::npos &&
+        EndsWithEnumName(key.substr(at + std::string_view(kProductCount).size()), EnumTraits<ItemTypes>::Info()))
+        return true;
     return false;
 }
 

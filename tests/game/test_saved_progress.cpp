@@ -90,6 +90,8 @@ TEST(SaveKeys, CatalogueCoversPlainAndCompositeKeys) {
         {"ReceptionShown", true},
         {keys::PileCount("Paint Shop", ItemTypes::Stegosaurus_Dino), true},
         {keys::PileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {keys::ProductPileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {"ProductCount", false},
         {keys::BuildingLevel("Paint Shop"), true},
         {keys::StaffUnlocked("Worker 1", BuildingType::Cloth), true},
         {keys::StaffLevel("Worker 1", BuildingType::Paint), true},
