@@ -18,6 +18,7 @@
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
 #include "production/building_holder.h"
+#include "staff/staff_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
 
@@ -63,6 +64,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        StaffHolder* staffPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -71,6 +73,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!staffPad && (staffPad = dynamic_cast<StaffHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -81,6 +84,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (staffPad) StaffPad(*staffPad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -134,6 +138,18 @@ struct Walk {
         p.pen = pad.buildingType == BuildingType::RawMaterial;
         p.kind = std::string(EnumName(pad.buildingType));
         s.pads.push_back(p);
+    }
+
+    // A staff pad with a step left to buy, and the whole price it asks.
+    void StaffPad(const StaffHolder& pad) {
+        const PopupDetailShower* zone = pad.detailPopup.get();
+        const StaffController* keeper = pad.staffController.get();
+        if (!pad.CanUpgrade() || !keeper || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = std::string(EnumName(keeper->staffFloor));
+        s.staffPads.push_back(p);
     }
 
     void Pen(GameObject* o, const ObjectStackController& station) {
