@@ -1,7 +1,9 @@
 // Keepers: when the cash covers a staff pad's whole price, stand on the pad
-// until it sells (the cheapest first). Below the pen pads: a keeper helps
-// only once the park has something for it to carry.
+// until it sells (the cheapest first). Only once the pens and the gate are
+// bought: a keeper earns through the machines, the pens at once.
 #include <optional>
+
+#include <glm/geometric.hpp>
 
 #include "bot/bot.h"
 
@@ -28,6 +30,8 @@ private:
         if (it == s.hud.end()) return nullptr;
         const std::optional<long long> cash = LabelNumber(it->second);
         if (!cash) return nullptr;
+        for (const PadView& p : s.pads)
+            if (p.kind != "Paint" && p.kind != "Cloth" && p.kind != "Pole") return nullptr;  // the pens and gate first
         const PadView* best = nullptr;
         for (const PadView& p : s.staffPads)
             if (p.price > 0 && p.price <= *cash && (!best || p.price < best->price)) best = &p;
