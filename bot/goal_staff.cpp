@@ -31,7 +31,7 @@ private:
         const std::optional<long long> cash = LabelNumber(it->second);
         if (!cash) return nullptr;
         for (const PadView& p : s.pads)
-            if (p.kind != "Paint" && p.kind != "Cloth" && p.kind != "Pole") return nullptr;  // the pens and gate first
+            if (p.pen || p.kind == "Level") return nullptr;  // the pens and the gate first
         const PadView* best = nullptr;
         for (const PadView& p : s.staffPads)
             if (p.price > 0 && p.price <= *cash && (!best || p.price < best->price)) best = &p;

@@ -17,6 +17,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "staff/staff_holder.h"
 #include "stations/object_stack_controller.h"
@@ -65,6 +66,7 @@ struct Walk {
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
         StaffHolder* staffPad = nullptr;
+        PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -74,6 +76,7 @@ struct Walk {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
             } else if (!staffPad && (staffPad = dynamic_cast<StaffHolder*>(c))) {
+            } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -85,6 +88,7 @@ struct Walk {
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
         if (staffPad) StaffPad(*staffPad);
+        if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -150,6 +154,16 @@ struct Walk {
         p.price = pad.RemainingPayment();
         p.kind = std::string(EnumName(keeper->staffFloor));
         s.staffPads.push_back(p);
+    }
+
+    void Pad(const PlayerHolder& pad) {
+        const PopupDetailShower* zone = pad.detailStackPopup.get();
+        if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = "Player";
+        s.pads.push_back(p);
     }
 
     void Pen(GameObject* o, const ObjectStackController& station) {
