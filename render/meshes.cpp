@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/people_draw.h"
+#include "render/reception_draw.h"
 #include "render/transport_models.h"
 #include "render/tutorial_draw.h"
 
@@ -444,6 +445,7 @@ const std::vector<std::string>& KnownMeshNames() {
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& t : TutorialMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
+        for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -498,6 +500,7 @@ MeshData BuildMesh(std::string_view name) {
     if (BuildTransportMesh(name, d)) return d;
     if (BuildTutorialMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
+    if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();
