@@ -27,11 +27,6 @@ void ArrowBar::SetTarget(GameObject* targetObject) {
     gameObject()->SetActive(true);
 }
 
-bool ArrowBar::Showing() const {
-    const GameObject* bars = arrowBars.get();
-    return target && gameObject()->activeInHierarchy() && (!bars || bars->activeInHierarchy());
-}
-
 PD_COMPONENT(ArrowBar, Behaviour) {
     t.Field("target", &ArrowBar::target);
     t.Field("arrowBars", &ArrowBar::arrowBars);

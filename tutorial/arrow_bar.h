@@ -16,8 +16,6 @@ public:
     void Update() override;
     // Points at `targetObject` from now on and shows the arrow's own object.
     void SetTarget(GameObject* targetObject);
-    // Whether the arrow graphics show now (a target, and not yet there).
-    bool Showing() const;
 };
 
 }  // namespace pd
