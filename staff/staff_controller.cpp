@@ -319,7 +319,9 @@ void StaffController::PlanRawPickUp() {
     if (itemTypes == ItemTypes::None) return;
     const auto qualifies = [this](const Ref<GameObject>& point) {
         const Owner o = OwnerOf(point);
-        return o.machine ? o.machine->GetTheItem() == itemTypes : o.station != nullptr;
+        // A machine whose products are the kind serves too: a pick-up point that grows it.
+        return o.machine ? o.machine->GetTheItem() == itemTypes || o.machine->GetCompletedItem() == itemTypes
+                         : o.station != nullptr;
     };
     const int carried = Carried();
     if (carried < stack && carried > 0) return;  // a partly loaded worker waits for more

@@ -392,6 +392,26 @@ TEST_F(PlanTest, MachinesGetTheLastRegisteredKeeperOfTheirLinesAndNudgeThem) {
     EXPECT_EQ(second->target.get(), nullptr);
 }
 
+TEST_F(PlanTest, AMachineServesOnlyItsOwnKeeperAndOnePassingByTakesNothing) {
+    BuildingController* machine =
+        Machine("Machine", {{ItemTypes::Pigment_Raw, -1, 4}}, {ItemTypes::Paint_Product, 2, 4});
+    machine->pickUpObjectTemp = rt->CreateObject("Jump", machine->gameObject());
+    Line(BuildingType::Paint, {Out(machine)}, {});
+    StaffController* own = Hired(BuildingType::Paint);
+    StaffController* passing = Worker(Record("Passer", 10), BuildingType::RawMaterial, true);
+    passing->playerStackController->maxObjectsToStore = 3;
+    machine->pickupStaffController = own;
+    machine->dropStaffController = own;
+    for (StaffController* k : {passing, own}) {
+        machine->OnPlayerEnterAdd(k->gameObject());
+        Run(2.f);
+    }
+    EXPECT_EQ(passing->Carried(), 0);
+    EXPECT_EQ(own->Carried(), 3);
+    machine->OnPlayerExit(passing->gameObject());  // its leaving is not the keeper's
+    EXPECT_TRUE(machine->isPickUpStaff);
+}
+
 // ---------------------------------------------------------------- the panels
 
 class PanelTest : public StaffTest {
