@@ -268,6 +268,9 @@ void StaffController::OnObjectDrop() {
         DropRequiredItem();
     } else if (staffFloor == BuildingType::Paint) {
         if (!HasRoom(*watched)) return;
+        // Still carrying and the machine here still takes it: it unloads the
+        // rest before it sets out again, rather than walking off with it.
+        if (TakesKind(OwnerOf(target).machine, itemTypes)) return;
         canUpdate = false;
         GetPos();
         GetRequiredItem();

@@ -316,6 +316,16 @@ TEST_F(PlanTest, APaintKeeperDeliversOnlyWhereItsKindIsTakenAndAsOftenToEither) 
     EXPECT_GT(toA, 150);
     EXPECT_GT(toB, 150);
 
+    // Unloading at a machine that still takes the kind, it stays until empty.
+    Carry(staff, ItemTypes::Paint_Product, 3);
+    ASSERT_EQ(staff->helperState, HelperState::Placed);
+    GameObject* at = staff->target.get();
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    EXPECT_EQ(staff->target.get(), at);
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    EXPECT_EQ(staff->target.get(), Out(source));  // empty: back to the source
+
     // The latch: a planned pick-up is not planned again until a drop clears it.
     staff->target = nullptr;
     staff->PickUpMove();
