@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "flow/design_events.h"
 #include "dinos/zombie_ai_controller.h"
 #include "flow/service_startup.h"
+#include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "player/cameras.h"
+#include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "production/building_data.h"
 #include "production/building_holder.h"
@@ -27,6 +30,7 @@
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
 #include "tutorial/arrow_bar.h"
+#include "tutorial/show_dialoge.h"
 #include "tutorial/tut_manager.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -135,6 +139,7 @@ TEST_F(TourTest, TheFirstCatchTourFinishesAlthoughItsStationIsGone) {
     rt->Frames(3 * kSecond);
     EXPECT_EQ(Stored(keys::kIntroTutorial2), 1);
     EXPECT_FALSE(camera->taken());
+    EXPECT_TRUE(tutSpawner->activeSelf());  // on until the regular spawners come
 }
 
 TEST_F(TourTest, AGateSavedOpenOpensAtSceneStartAndOnlyThatOne) {
@@ -421,6 +426,78 @@ TEST_F(FirstPlayTest, TheBotPlaysEveryTourAndStepFromAFreshSaveAndALaterLaunchSh
     EXPECT_FALSE(rt->FindObjectOfType<TutorialManager>()->running());
     EXPECT_EQ(Roaming(), 18);
     EXPECT_EQ(Sent(events::kTutorialComplete), 1);
+}
+
+// ---------------------------------------------------------------- the reception tour
+
+class ReceptionTest : public testing::GameWorldTest {
+protected:
+    // The tour, the camera following a truck, and the reception `away` from the tour's object.
+    ShowDialoge* Tour(float away) {
+        GameObject* truck = rt->CreateObject("Truck");
+        truck->SetTag("Player");
+        truck->SetPosition({0, 0, 6});
+        pc = truck->AddComponent<PlayerController>();
+        GameObject* cam = rt->CreateObject("Main Camera");
+        cam->AddComponent<Camera>()->isMain = true;
+        follow = cam->AddComponent<GameplayCamera>();
+        follow->offset = {0, 22, -13};
+        stick = rt->CreateObject("Stick")->AddComponent<Joystick>();
+        GameObject* reception = rt->CreateObject("Reception");
+        reception->SetPosition({away, 0, 0});
+        GameObject* o = rt->CreateObject("Reception Tour");
+        ShowDialoge* tour = o->AddComponent<ShowDialoge>();
+        tour->dialoguePanel = rt->CreateObject("Panel");
+        tour->tutText = rt->CreateObject("Line", tour->dialoguePanel.get())->AddComponent<Text>();
+        tour->gameplayCamera = follow;
+        tour->playerController = pc;
+        tour->joyStick = stick;
+        tour->receptionTarget = reception;
+        tour->playerTarget = truck;
+        tour->speed = 40.f;
+        tour->offset = {0, 22, -13};
+        return tour;
+    }
+    PlayerController* pc = nullptr;
+    GameplayCamera* follow = nullptr;
+    Joystick* stick = nullptr;
+};
+
+TEST_F(ReceptionTest, GlidesThereAndBackWithTheTruckStoppedAndSavesOnArrival) {
+    ShowDialoge* tour = Tour(30.f);
+    rt->Frames(70);  // 1 s after the scene start
+    ASSERT_TRUE(tour->canShowReception);
+    EXPECT_FALSE(pc->enabled());
+    EXPECT_FALSE(stick->gameObject()->activeSelf());
+    EXPECT_TRUE(follow->taken());
+    EXPECT_EQ(tour->tutText->text, "You can upgrade staff and machines from reception");
+    int frames = 0;
+    while (tour->canShowReception && frames++ < 30 * kSecond) rt->Frame();
+    EXPECT_TRUE(store.HasKey(keys::kReceptionShown));
+    EXPECT_TRUE(pc->enabled());
+    EXPECT_TRUE(stick->gameObject()->activeSelf());
+    EXPECT_FALSE(follow->taken());
+    EXPECT_FALSE(tour->dialoguePanel->activeSelf());
+}
+
+TEST_F(ReceptionTest, ALegOfNoLengthEndsAtOnceAndASavedTourNeverRuns) {
+    ShowDialoge* tour = Tour(0.f);  // the reception where the tour's object stands
+    tour->offset = {0, 0, 0};
+    tour->gameObject()->SetPosition({0, 0, 0});
+    rt->Frames(62);
+    EXPECT_TRUE(std::isfinite(follow->gameObject()->position().x));
+    rt->Frames(2 * kSecond);
+    EXPECT_TRUE(store.HasKey(keys::kReceptionShown));
+    EXPECT_FALSE(follow->taken());
+
+    // With the key present (any value) the next scene runs no tour.
+    store.SetInt(keys::kReceptionShown, 0);
+    OpenRuntime();
+    Tour(30.f);
+    for (int f = 0; f < 3 * kSecond; ++f) {
+        rt->Frame();
+        ASSERT_FALSE(follow->taken()) << f;
+    }
 }
 
 }  // namespace
