@@ -91,26 +91,8 @@ protected:
         rt->Frame();
         Scene();
     }
-    struct Payment {
-        int amount;
-        float at;
-    };
-    std::vector<Payment> Stand(float seconds) {
-        std::vector<Payment> paid;
-        const float start = Time::time();
-        pad->StartUpgrade();
-        for (int i = 0, n = static_cast<int>(seconds * 60.f); i < n; ++i) {
-            const int before = cash->startingCash;
-            rt->Frame();
-            if (cash->startingCash != before) paid.push_back({before - cash->startingCash, Time::time() - start});
-        }
-        pad->StopPlayerUpgrade();
-        return paid;
-    }
-    int Events(const std::string& name) const {
-        const auto& all = services.RecordedEvents();
-        return static_cast<int>(std::count(all.begin(), all.end(), name));
-    }
+    std::vector<testing::Payment> Stand(float seconds) { return testing::StandOn(*rt, *cash, *pad, seconds); }
+    int Events(const std::string& name) const { return testing::CountEvents(services, name); }
 
     std::vector<std::unique_ptr<PlayerData>> records;
     PlayerData* data = nullptr;
@@ -143,7 +125,7 @@ TEST_F(TruckPadTest, PaymentTicksFollowTheirTimingAndNeverRunTheBalanceBelowZero
         data->currentUpgradeLevel = c.level;
         pad->pricePaid = c.paid;
         cash->SetCash(c.cash);
-        std::vector<Payment> paid = Stand(c.seconds);
+        std::vector<testing::Payment> paid = Stand(c.seconds);
         ASSERT_EQ(paid.size(), c.times.size()) << c.what;
         for (size_t i = 0; i < paid.size(); ++i) {
             EXPECT_EQ(paid[i].amount, 1) << c.what;
