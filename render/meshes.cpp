@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/people_draw.h"
+#include "render/reception_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -413,6 +414,25 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
     }
 }
 
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count) {
+    std::vector<std::string> n;
+    for (size_t i = 0; i < count; ++i) n.emplace_back(table[i].name);
+    return n;
+}
+
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d) {
+    for (size_t i = 0; i < count; ++i)
+        if (name == table[i].name) {
+            MeshBuilder b;
+            table[i].build(b);
+            d.footprint = table[i].footprint;
+            d.castsShadow = table[i].shadow;
+            d.vertices = b.Take();
+            return true;
+        }
+    return false;
+}
+
 const std::vector<std::string>& KnownMeshNames() {
     // Batches draw in this order: the flat ground pieces last, so the depth
     // test spares shading the ground under everything that stands on it.
@@ -423,6 +443,7 @@ const std::vector<std::string>& KnownMeshNames() {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
+        for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -476,6 +497,7 @@ MeshData BuildMesh(std::string_view name) {
         }
     if (BuildTransportMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
+    if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();
