@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/headless/machines.h"
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
@@ -17,6 +18,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "production/building_controller.h"
 #include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
@@ -63,6 +65,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        BuildingController* machine = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -71,6 +74,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!machine && (machine = dynamic_cast<BuildingController*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -81,6 +85,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (machine) Machine(*machine);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -136,6 +141,19 @@ struct Walk {
         s.pads.push_back(p);
     }
 
+    static bot::PileView Pile(const RequiredItems& p) {
+        return {Kind(p.itemType), p.currentStackCount + 1, p.maxStack};
+    }
+    void Machine(const BuildingController& m) {
+        bot::MachineView v;
+        const MachineZones z = ZonesOf(m);
+        v.dropZone = z.drop;
+        v.pickZone = z.pick;
+        for (const RequiredItems& p : m.itemsInInventory) v.inputs.push_back(Pile(p));
+        v.product = Pile(m.completedProduct);
+        v.supply = m.itemsInInventory.empty();
+        s.machines.push_back(v);
+    }
     void Pen(GameObject* o, const ObjectStackController& station) {
         // A locked pen takes nothing: its drop zone is off.
         if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
