@@ -414,6 +414,26 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
     }
 }
 
+glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx, float rz) {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), pos);
+    if (rx != 0.f) m = glm::rotate(m, glm::radians(rx), {1, 0, 0});
+    if (rz != 0.f) m = glm::rotate(m, glm::radians(rz), {0, 0, 1});
+    return glm::scale(m, size);
+}
+
+bool BuildModel(const ModelEntry* models, size_t count, std::string_view name, MeshData& d) {
+    for (size_t i = 0; i < count; ++i)
+        if (name == models[i].name) {
+            MeshBuilder b;
+            models[i].build(b);
+            d.footprint = models[i].footprint;
+            d.castsShadow = models[i].shadow;
+            d.vertices = b.Take();
+            return true;
+        }
+    return false;
+}
+
 const std::vector<std::string>& KnownMeshNames() {
     // Batches draw in this order: the flat ground pieces last, so the depth
     // test spares shading the ground under everything that stands on it.

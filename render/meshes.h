@@ -32,6 +32,12 @@ public:
     glm::vec3 color{1.f};
     float tint = 1.f;
 
+    // The colour of the primitives that follow; tint 1 lets the instance colour multiply it.
+    void Paint(glm::vec3 c, float t) {
+        color = c;
+        tint = t;
+    }
+
     void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside);
     // A unit cube (-0.5..0.5) moved by `m`.
     void Box(const glm::mat4& m);
@@ -50,6 +56,26 @@ public:
 private:
     std::vector<MeshVertex> v_;
 };
+
+// A model part's placement: moved to `pos`, turned `rx` then `rz` degrees about
+// X and Z, scaled to `size`.
+glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f);
+// A family of models built in code: each name with its builder, the radius of
+// its blob shadow and whether it casts one.
+struct ModelEntry {
+    const char* name;
+    void (*build)(MeshBuilder&);
+    float footprint;
+    bool shadow;
+};
+template <size_t N>
+std::vector<std::string> ModelNames(const ModelEntry (&models)[N]) {
+    std::vector<std::string> n;
+    for (const ModelEntry& e : models) n.emplace_back(e.name);
+    return n;
+}
+// Builds the named model of the family into `d`; false when it is not one of them.
+bool BuildModel(const ModelEntry* models, size_t count, std::string_view name, MeshData& d);
 
 // The names the renderer knows; any other draws as a neutral box.
 const std::vector<std::string>& KnownMeshNames();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/effects.h"
@@ -12,12 +14,7 @@
 namespace pd::render {
 namespace {
 
-glm::mat4 At(glm::vec3 pos, glm::vec3 size) { return glm::scale(glm::translate(glm::mat4(1.f), pos), size); }
-
-void Paint(MeshBuilder& b, glm::vec3 c, float tint) {
-    b.color = c;
-    b.tint = tint;
-}
+glm::mat4 At(glm::vec3 pos, glm::vec3 size) { return PartAt(pos, size); }
 
 const glm::vec3 kSteel{0.32f, 0.34f, 0.37f};
 const glm::vec3 kRubber{0.16f, 0.17f, 0.19f};
@@ -27,7 +24,7 @@ const glm::vec3 kWhite{0.96f, 0.95f, 0.92f};
 // the two spray points (x = −1.5 and 0.5) and a hopper at the input end. The
 // instance colour tints the frame.
 void Machine(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Box({0, 0.35f, 0}, {7.4f, 0.7f, 2.6f});
     b.Box({0, 0.85f, -1.05f}, {7.2f, 0.3f, 0.2f});
     b.Box({0, 0.85f, 1.05f}, {7.2f, 0.3f, 0.2f});
@@ -36,49 +33,49 @@ void Machine(MeshBuilder& b) {
         b.Box({x, 1.9f, 1.15f}, {0.18f, 2.2f, 0.18f});
         b.Box({x, 3.0f, 0}, {0.3f, 0.22f, 2.5f});
     }
-    Paint(b, kSteel, 0.f);
+    b.Paint(kSteel, 0.f);
     b.Prism(At({-3.2f, 1.0f, 0}, {0.55f, 0.9f, 0.55f}), 6, 1.5f);  // the hopper the items drop into
-    Paint(b, {0.95f, 0.75f, 0.2f}, 0.f);
+    b.Paint({0.95f, 0.75f, 0.2f}, 0.f);
     b.Box({0, 0.72f, 1.32f}, {7.3f, 0.08f, 0.04f});  // a warning stripe on the front
 }
 
 // A unit strip of belt, 6.4 long and 1.7 wide, with cleats.
 void Belt(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Box({0, 0, 0}, {6.4f, 0.08f, 1.7f});
-    Paint(b, kRubber, 0.f);
+    b.Paint(kRubber, 0.f);
     for (int i = 0; i < 12; ++i) b.Box({-3.0f + 0.55f * static_cast<float>(i), 0.05f, 0}, {0.06f, 0.05f, 1.6f});
 }
 
 // A nozzle post standing on the rail: the machine scales its height.
 void SprayNozzle(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Prism(At({0, 0, 0}, {0.08f, 1.4f, 0.08f}), 6);
-    Paint(b, kSteel, 0.f);
+    b.Paint(kSteel, 0.f);
     b.Cone(At({0, 1.55f, 0}, {0.16f, -0.25f, 0.16f}), 6);
 }
 
 // The dip vat: a tub whose liquid takes the instance colour.
 void Vat(MeshBuilder& b) {
-    Paint(b, kSteel, 0.f);
+    b.Paint(kSteel, 0.f);
     b.Prism(At({0, -0.6f, 0}, {0.62f, 0.75f, 0.62f}), 10);
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Prism(At({0, 0.1f, 0}, {0.55f, 0.06f, 0.55f}), 10);
 }
 
 // A paint pot: a can with a rim and a handle; the paint is the instance colour.
 void PaintPot(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Prism(At({0, 0, 0}, {0.32f, 0.55f, 0.32f}), 10);
-    Paint(b, kWhite, 0.f);
+    b.Paint(kWhite, 0.f);
     b.Prism(At({0, 0.55f, 0}, {0.34f, 0.05f, 0.34f}), 10);
-    Paint(b, kSteel, 0.f);
+    b.Paint(kSteel, 0.f);
     b.Box({0, 0.72f, 0}, {0.5f, 0.04f, 0.04f});
 }
 
 // A T-shirt lying flat: body and sleeves.
 void Tee(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Box({0, 0.06f, 0}, {0.5f, 0.12f, 0.62f});
     b.Box({-0.36f, 0.06f, 0.18f}, {0.26f, 0.1f, 0.22f});
     b.Box({0.36f, 0.06f, 0.18f}, {0.26f, 0.1f, 0.22f});
@@ -87,7 +84,7 @@ void Tee(MeshBuilder& b) {
 // The same tee with a dinosaur printed on its back.
 void TeePrint(MeshBuilder& b) {
     Tee(b);
-    Paint(b, {0.96f, 0.85f, 0.3f}, 0.f);
+    b.Paint({0.96f, 0.85f, 0.3f}, 0.f);
     b.Box({0, 0.13f, -0.02f}, {0.22f, 0.02f, 0.16f});       // body
     b.Box({0.06f, 0.13f, 0.12f}, {0.08f, 0.02f, 0.14f});    // neck
     b.Box({-0.14f, 0.13f, -0.14f}, {0.16f, 0.02f, 0.05f});  // tail
@@ -95,9 +92,9 @@ void TeePrint(MeshBuilder& b) {
 
 // A basket of purple berries: the instance colour tints the berries.
 void Berries(MeshBuilder& b) {
-    Paint(b, {0.62f, 0.45f, 0.25f}, 0.f);
+    b.Paint({0.62f, 0.45f, 0.25f}, 0.f);
     b.Prism(At({0, 0, 0}, {0.34f, 0.3f, 0.34f}), 8, 1.2f);
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     for (int i = 0; i < 7; ++i) {
         const float a = 0.9f * static_cast<float>(i);
         const float r = i == 0 ? 0.f : 0.2f;
@@ -107,24 +104,17 @@ void Berries(MeshBuilder& b) {
 
 // A round bush with berries on it.
 void BerryBush(MeshBuilder& b) {
-    Paint(b, glm::vec3(1.f), 1.f);
+    b.Paint(glm::vec3(1.f), 1.f);
     b.Ball(At({0, 0.8f, 0}, {1.1f, 0.85f, 1.1f}), 3, 8);
     b.Ball(At({0.5f, 0.6f, 0.4f}, {0.6f, 0.55f, 0.6f}), 3, 7);
-    Paint(b, {0.55f, 0.25f, 0.65f}, 0.f);
+    b.Paint({0.55f, 0.25f, 0.65f}, 0.f);
     for (int i = 0; i < 10; ++i) {
         const float a = 0.63f * static_cast<float>(i);
         b.Ball(At({1.0f * std::cos(a), 0.6f + 0.3f * std::sin(2.f * a), 1.0f * std::sin(a)}, glm::vec3(0.12f)), 2, 5);
     }
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-
-const Entry kModels[] = {
+const ModelEntry kModels[] = {
     {"machine", Machine, 0, false},          {"belt", Belt, 0, false},
     {"spray_nozzle", SprayNozzle, 0, false}, {"vat", Vat, 0, false},
     {"paint_pot", PaintPot, 0.3f, true},     {"tee", Tee, 0.35f, true},
@@ -135,25 +125,12 @@ const Entry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& ProductionMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels);
     return names;
 }
 
 bool BuildProductionMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
+    return BuildModel(kModels, std::size(kModels), name, d);
 }
 
 bool EmitProductionParticles(const ParticleSystem& ps, glm::vec3 origin, std::vector<QuadInstance>& out) {

@@ -1,21 +1,15 @@
 #include "render/transport_models.h"
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace pd::render {
 namespace {
 
-glm::mat4 At(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f) {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), pos);
-    if (rx != 0.f) m = glm::rotate(m, glm::radians(rx), {1, 0, 0});
-    if (rz != 0.f) m = glm::rotate(m, glm::radians(rz), {0, 0, 1});
-    return glm::scale(m, size);
-}
+glm::mat4 At(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f) { return PartAt(pos, size, rx, rz); }
 
-void Paint(MeshBuilder& b, glm::vec3 c, float tint) {
-    b.color = c;
-    b.tint = tint;
-}
+void Paint(MeshBuilder& b, glm::vec3 c, float tint) { b.Paint(c, tint); }
 
 const glm::vec3 kGlass{0.2f, 0.3f, 0.4f};
 const glm::vec3 kSteel{0.3f, 0.3f, 0.33f};
@@ -87,13 +81,7 @@ void Tailgate(MeshBuilder& b) {
     b.Prism(At({-0.9f, 0, 0}, {0.05f, 1.8f, 0.05f}, 0.f, -90.f), 6);  // hinge
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-const Entry kModels[] = {
+const ModelEntry kModels[] = {
     {"helicopter", Helicopter, 1.6f, true},        {"rotor", Rotor, 0.f, false},       {"rope", Rope, 0.f, false},
     {"delivery_truck", DeliveryTruck, 1.8f, true}, {"tailgate", Tailgate, 0.f, false},
 };
@@ -101,25 +89,10 @@ const Entry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& TransportMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels);
     return names;
 }
 
-bool BuildTransportMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildTransportMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render
