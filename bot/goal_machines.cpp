@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -20,17 +22,17 @@ int Carried(const Snapshot& s, const std::string& kind) {
 }
 
 // Items of `kind` the working machines' input piles can still take.
-int InputRoom(const Snapshot& s, const std::string& kind) {
+int InputRoom(const std::vector<MachineView>& machines, const std::string& kind) {
     int room = 0;
-    for (const MachineView& m : s.machines)
+    for (const MachineView& m : machines)
         for (const PileView& p : m.inputs)
             if (p.kind == kind) room += std::max(0, p.max + 2 - p.count);
     return room;
 }
 
 // Whether some machine takes `kind` in.
-bool TakenIn(const Snapshot& s, const std::string& kind) {
-    for (const MachineView& m : s.machines)
+bool TakenIn(const std::vector<MachineView>& machines, const std::string& kind) {
+    for (const MachineView& m : machines)
         for (const PileView& p : m.inputs)
             if (p.kind == kind) return true;
     return false;
@@ -38,9 +40,9 @@ bool TakenIn(const Snapshot& s, const std::string& kind) {
 
 // How badly the machines miss `kind`: 2 when a machine has every other input
 // but none of this one, 1 when it is short of it with the rest there, else 0.
-float Shortage(const Snapshot& s, const std::string& kind) {
+float Shortage(const std::vector<MachineView>& machines, const std::string& kind) {
     float worst = 0;
-    for (const MachineView& m : s.machines) {
+    for (const MachineView& m : machines) {
         const PileView* mine = nullptr;
         bool othersThere = true;
         for (const PileView& p : m.inputs) {
@@ -107,18 +109,27 @@ private:
         const int room = s.truck.capacity - s.truck.load;
 
         // A machine pad the cash covers, once no pen is left to buy.
+        bool pensLeft = false, machinesLeft = false;
+        for (const PadView& p : s.pads) {
+            pensLeft = pensLeft || (p.pen && p.price > 0);
+            machinesLeft = machinesLeft || ((p.kind == "Paint" || p.kind == "Cloth") && p.price > 0);
+        }
         if (auto it = s.hud.find("cash"); it != s.hud.end()) {
             const long long cash = LabelNumber(it->second).value_or(0);
-            bool pensLeft = false;
-            for (const PadView& p : s.pads) pensLeft = pensLeft || (p.pen && p.price > 0);
             for (size_t i = 0; i < s.pads.size(); ++i) {
                 const PadView& p = s.pads[i];
                 if ((p.kind == "Paint" || p.kind == "Cloth") && !pensLeft && p.price > 0 && p.price <= cash)
-                    offer(71, p.zone, Key("pad", i));
+                    offer(73, p.zone, Key("pad", i));
             }
         }
-        for (size_t i = 0; i < s.machines.size(); ++i) {
-            const MachineView& mv = s.machines[i];
+        // A machine whose product no machine in play takes, while a machine
+        // is still to buy, feeds a chain that is not there yet: left alone,
+        // so the truck earns for the rest of it.
+        working_.clear();
+        for (const MachineView& m : s.machines)
+            if (m.supply || !machinesLeft || TakenIn(s.machines, m.product.kind)) working_.push_back(m);
+        for (size_t i = 0; i < working_.size(); ++i) {
+            const MachineView& mv = working_[i];
             // Carried items this machine takes: drop them in.
             for (const PileView& p : mv.inputs)
                 if (Carried(s, p.kind) > 0 && p.count < p.max + 2) offer(70, mv.dropZone, Key("drop", i));
@@ -128,10 +139,10 @@ private:
             const PileView& out = mv.product;
             if (out.count <= 0) continue;
             if (mv.supply) {
-                const int wanted = InputRoom(s, out.kind) - Carried(s, out.kind);
-                if (wanted > 0) offer(42.f + Shortage(s, out.kind), mv.pickZone, Key("pick", i));
-            } else if (TakenIn(s, out.kind) ? InputRoom(s, out.kind) > Carried(s, out.kind)
-                                            : out.count >= 2 || out.count >= out.max) {
+                const int wanted = InputRoom(working_, out.kind) - Carried(s, out.kind);
+                if (wanted > 0) offer(42.f + Shortage(working_, out.kind), mv.pickZone, Key("pick", i));
+            } else if (TakenIn(working_, out.kind) ? InputRoom(working_, out.kind) > Carried(s, out.kind)
+                                                   : out.count >= 2 || out.count >= out.max) {
                 // A product another machine takes only while it has room for
                 // it; a finished one once a few are ready.
                 offer(45, mv.pickZone, Key("pick", i));
@@ -141,6 +152,7 @@ private:
     }
 
     mutable std::map<std::string, double> refused_;
+    mutable std::vector<MachineView> working_;
     double since_ = -1;
     int load_ = 0;
     std::string key_;

@@ -10,6 +10,8 @@
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_controller.h"
 #include "dinos/zombie_ai_controller.h"
 #include "platform/navigation_components.h"
 #include "platform/physics_components.h"
@@ -19,6 +21,7 @@
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
 #include "production/building_controller.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
@@ -66,6 +69,7 @@ struct Walk {
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
         BuildingController* machine = nullptr;
+        PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -75,6 +79,7 @@ struct Walk {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
             } else if (!machine && (machine = dynamic_cast<BuildingController*>(c))) {
+            } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -86,6 +91,7 @@ struct Walk {
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
         if (machine) Machine(*machine);
+        if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -104,7 +110,11 @@ struct Walk {
             return;
         }
         if (station) {
-            Pen(o, *station);
+            // A hanger's station is where products go, not dinosaurs.
+            if (ClothHanger* hanger = o->GetComponent<ClothHanger>();
+                hanger && hanger->stackController.get() == station)
+                Hanger(*hanger, *station);
+            else Pen(o, *station);
             return;
         }
         if (coin) {
@@ -154,6 +164,16 @@ struct Walk {
         v.supply = m.itemsInInventory.empty();
         s.machines.push_back(v);
     }
+    void Pad(const PlayerHolder& pad) {
+        const PopupDetailShower* zone = pad.detailStackPopup.get();
+        if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = "Player";
+        s.pads.push_back(p);
+    }
+
     void Pen(GameObject* o, const ObjectStackController& station) {
         // A locked pen takes nothing: its drop zone is off.
         if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
@@ -179,6 +199,25 @@ struct Walk {
         s.pens.push_back(p);
         penStations.push_back(Key(station.entityId()));
         penObjects.push_back(o);
+    }
+
+    void Hanger(const ClothHanger& hanger, const ObjectStackController& station) {
+        if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
+        bot::HangerView h;
+        const RequiredItems& pile = station.ObjectToModify;
+        h.kind = Kind(pile.itemType);
+        for (const auto& slotObj : pile.stackedRawMaterials) {
+            StackSlot* slot = slotObj ? slotObj->GetComponent<StackSlot>() : nullptr;
+            h.room += slot && !slot->isActive;
+        }
+        if (!pile.CanAddMoreObjects()) h.room = 0;
+        for (const CustomerOwed& w : hanger.waiting())
+            if (const CustomerController* c = w.customer.get()) h.owed += std::max(0, c->GetRemainingOrder());
+        h.owed -= pile.currentStackCount + 1;  // what is on the rack already serves them
+        if (h.owed < 0) h.owed = 0;
+        const GameObject* zone = station.dropZone.get();
+        h.dropZone = zone ? zone->position() : station.gameObject()->position();
+        s.hangers.push_back(h);
     }
 
     template <class V>
