@@ -11,7 +11,13 @@
 
 #include "app/headless/runner.h"
 #include "flow/service_startup.h"
+#include "platform/effects.h"
+#include "platform/input.h"
+#include "platform/path_follower.h"
+#include "platform/runtime.h"
 #include "platform/store.h"
+#include "production/building_controller.h"
+#include "tests/game/game_world.h"
 #include "tests/game/temp_dir.h"
 
 namespace pd {
@@ -92,6 +98,56 @@ TEST(ParkMachines, TheBotFetchesFeedsAndTakesProducts) {
     EXPECT_GT(Count(dye["inputs"][0]) + made, 0) << d["machines"];
     for (const auto& m : d["machines"])
         for (const auto& p : m["inputs"]) EXPECT_LE(Count(p), p["max"].get<int>() + 2);
+}
+
+class ParkMachineTest : public testing::GameWorldTest {
+protected:
+    void SetUp() override {
+        ResetSocialForTests();
+        UseApp();
+        store.SetInt("PaintMachineCurrentUpgradeLevel", 0);
+        store.SetInt("ClothMachineCurrentUpgradeLevel", 0);
+        store.SetInt("PaintMachineCurrentItemCountPigment_Raw", 0);  // one basket of berries in
+        OpenRuntime();
+        Input::Get();
+        PumpServicesEveryFrame();
+        std::string err;
+        ASSERT_TRUE(rt->LoadSceneNow(std::string(kPark), &err)) << err;
+    }
+};
+
+// What a player watching the paint machine sees of one production: the raw
+// model rides the belt and stops under both arches while they spray, the
+// product dips into the vat and lands on the pile.
+TEST_F(ParkMachineTest, ThePaintMachineShowsItsWork) {
+    GameObject* o = rt->Find("Building Pads/Paint Machine");
+    ASSERT_NE(o, nullptr);
+    auto* machine = o->GetComponent<BuildingController>();
+    ASSERT_NE(machine, nullptr);
+    rt->Frames(2);
+    ASSERT_TRUE(o->activeInHierarchy());
+    PathFollower* raw = machine->rawMaterialPrefab.get();
+    PathFollower* product = machine->productPrefab.get();
+    ASSERT_TRUE(raw && product);
+    const float productY = product->gameObject()->position().y;
+    float lowest = productY;
+    int rawFrames = 0, sprayFrames = 0, pausedAtArches = 0;
+    for (int f = 0; f < 12 * 60 && !machine->HaveCompletedItems(); ++f) {
+        rt->Frame();
+        if (raw->gameObject()->activeInHierarchy()) ++rawFrames;
+        if (raw->IsPaused()) pausedAtArches |= raw->CurrentWaypoint() == 1 ? 1 : raw->CurrentWaypoint() == 2 ? 2 : 0;
+        for (const auto& s : machine->firstSpray) sprayFrames += s->isPlaying();
+        if (product->gameObject()->activeInHierarchy()) lowest = std::min(lowest, product->gameObject()->position().y);
+    }
+    EXPECT_EQ(machine->completedProduct.currentStackCount, 0);
+    EXPECT_TRUE(machine->completedProduct.stackedRawMaterials[0]->activeSelf());
+    EXPECT_EQ(machine->completedProduct.stackSize->text, "1");
+    EXPECT_GT(rawFrames, 4 * 60);  // about five seconds on the belt
+    EXPECT_EQ(pausedAtArches, 3);
+    EXPECT_GT(sprayFrames, 30);
+    EXPECT_LT(lowest, productY - 0.3f);  // into the vat
+    EXPECT_FALSE(raw->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(product->gameObject()->activeInHierarchy());
 }
 
 }  // namespace
