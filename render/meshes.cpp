@@ -8,6 +8,7 @@
 
 #include "render/people_draw.h"
 #include "render/production_draw.h"
+#include "render/reception_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -421,13 +422,19 @@ glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx, float rz) {
     return glm::scale(m, size);
 }
 
-bool BuildModel(const ModelEntry* models, size_t count, std::string_view name, MeshData& d) {
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count) {
+    std::vector<std::string> n;
+    for (size_t i = 0; i < count; ++i) n.emplace_back(table[i].name);
+    return n;
+}
+
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d) {
     for (size_t i = 0; i < count; ++i)
-        if (name == models[i].name) {
+        if (name == table[i].name) {
             MeshBuilder b;
-            models[i].build(b);
-            d.footprint = models[i].footprint;
-            d.castsShadow = models[i].shadow;
+            table[i].build(b);
+            d.footprint = table[i].footprint;
+            d.castsShadow = table[i].shadow;
             d.vertices = b.Take();
             return true;
         }
@@ -445,6 +452,7 @@ const std::vector<std::string>& KnownMeshNames() {
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
         for (const std::string& p : ProductionMeshNames()) n.push_back(p);
+        for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -499,6 +507,7 @@ MeshData BuildMesh(std::string_view name) {
     if (BuildTransportMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
     if (BuildProductionMesh(name, d)) return d;
+    if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

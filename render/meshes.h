@@ -60,22 +60,17 @@ private:
 // A model part's placement: moved to `pos`, turned `rx` then `rz` degrees about
 // X and Z, scaled to `size`.
 glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f);
-// A family of models built in code: each name with its builder, the radius of
-// its blob shadow and whether it casts one.
+// A table of models built in code, for the files that add a family of them
+// (transport, people): names in table order, and the build of one by name.
 struct ModelEntry {
     const char* name;
     void (*build)(MeshBuilder&);
     float footprint;
     bool shadow;
 };
-template <size_t N>
-std::vector<std::string> ModelNames(const ModelEntry (&models)[N]) {
-    std::vector<std::string> n;
-    for (const ModelEntry& e : models) n.emplace_back(e.name);
-    return n;
-}
-// Builds the named model of the family into `d`; false when it is not one of them.
-bool BuildModel(const ModelEntry* models, size_t count, std::string_view name, MeshData& d);
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count);
+// False when the name is not in the table.
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d);
 
 // The names the renderer knows; any other draws as a neutral box.
 const std::vector<std::string>& KnownMeshNames();

@@ -125,7 +125,7 @@ const ModelEntry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& ProductionMeshNames() {
-    static const std::vector<std::string> names = ModelNames(kModels);
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 

@@ -89,7 +89,7 @@ const ModelEntry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& TransportMeshNames() {
-    static const std::vector<std::string> names = ModelNames(kModels);
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 

@@ -23,6 +23,7 @@
 #include "production/building_controller.h"
 #include "player/player_holder.h"
 #include "production/building_holder.h"
+#include "staff/staff_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
 
@@ -69,6 +70,7 @@ struct Walk {
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
         BuildingController* machine = nullptr;
+        StaffHolder* staffPad = nullptr;
         PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
@@ -79,6 +81,7 @@ struct Walk {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
             } else if (!machine && (machine = dynamic_cast<BuildingController*>(c))) {
+            } else if (!staffPad && (staffPad = dynamic_cast<StaffHolder*>(c))) {
             } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
@@ -91,6 +94,7 @@ struct Walk {
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
         if (machine) Machine(*machine);
+        if (staffPad) StaffPad(*staffPad);
         if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
@@ -164,6 +168,18 @@ struct Walk {
         v.supply = m.itemsInInventory.empty();
         s.machines.push_back(v);
     }
+    // A staff pad with a step left to buy, and the whole price it asks.
+    void StaffPad(const StaffHolder& pad) {
+        const PopupDetailShower* zone = pad.detailPopup.get();
+        const StaffController* keeper = pad.staffController.get();
+        if (!pad.CanUpgrade() || !keeper || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = std::string(EnumName(keeper->staffFloor));
+        s.staffPads.push_back(p);
+    }
+
     void Pad(const PlayerHolder& pad) {
         const PopupDetailShower* zone = pad.detailStackPopup.get();
         if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
