@@ -45,8 +45,10 @@ void TutorialManager::Awake() {
 void TutorialManager::Start() {
     if (GameUtils::IsTutorialDone()) return;
     for (const auto& a : arrows) SetShown(a, false);
+    // A pad whose building is bought already stays on: switched off before its
+    // scene start, it would keep that building out of play.
     for (BuildingHolder* pad : {paintUnlock.get(), dyeMachine.get(), pole.get(), levelUnlocker.get()})
-        if (pad) pad->gameObject()->SetActive(false);
+        if (pad && pad->IsObjectLocked()) pad->gameObject()->SetActive(false);
     for (const Ref<GameObject>* p :
          {&clothPickupTrigger, &pigmentPickupTrigger, &paintDropPoint, &paintPickPoint, &dyePickPoint, &dyeDropPoint})
         SetShown(*p, false);

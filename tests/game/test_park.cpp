@@ -18,6 +18,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/store.h"
 #include "player/cameras.h"
 #include "tests/game/park_drive.h"
 #include "tests/game/game_world.h"
@@ -296,8 +297,16 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
 TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
     ResetSocialForTests();
     testing::FreshDir tmp("paddock-park-autoplay");
+    {  // a returning player's park: the tutorial's steps would send the bot to the machines first
+        StoreOpenResult seeded = OpenStore(tmp.path.string());
+        ASSERT_TRUE(seeded.store) << seeded.error;
+        testing::MarkTutorialSeen(*seeded.store);
+    }
     const std::string out = (tmp.path / "dump.json").string();
-    ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--dump", out}, false), 0);
+    ASSERT_EQ(
+        app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", tmp.path.string(), "--dump", out},
+                    false),
+        0);
     std::ifstream in(out);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(d.is_discarded());
