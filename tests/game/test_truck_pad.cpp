@@ -302,6 +302,7 @@ TEST_F(TruckPadTest, ThePopupGrowsInOverThePadCountsDownAndShrinksAway) {
 class TruckPadParkTest : public testing::GameWorldTest {};
 
 TEST_F(TruckPadParkTest, BuyingTheGateShowsTheParkCompleteOnce) {
+    testing::MarkTutorialSeen(store);  // the gate pad is on from the start, not kept for the last step
     Input::Get();
     PumpServicesEveryFrame();
     std::string err;
