@@ -11,8 +11,10 @@
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
+#include "core/save_keys.h"
 #include "core/trigger_zone.h"
 #include "dinos/zombie_ai_controller.h"
+#include "flow/menus.h"
 #include "platform/app.h"
 #include "platform/game_time.h"
 #include "platform/runtime.h"
@@ -163,6 +165,13 @@ void AddTransport(Json& d, Runtime& rt) {
                                {"carried", carried}};
     }
 }
+// The settings screen's switches (nothing else settings.json holds) and the
+// truck's look: the one placed, else the stored choice.
+void AddMenus(Json& d, Runtime& rt, const Store& store, const AppServices& app) {
+    d["settings"] = {{"haptics", app.settings.haptics}, {"sound", app.settings.sound}, {"music", app.settings.music}};
+    const LoadCharacter* look = rt.FindObjectOfType<LoadCharacter>();
+    d["character"] = look && look->shown() >= 0 ? look->shown() : store.GetInt(keys::kSelectedCharacter, 0);
+}
 }  // namespace
 
 ParkProgress ReadProgress(Runtime& rt, const Store& store) {
@@ -188,6 +197,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
     AddTransport(d, in.rt);
+    AddMenus(d, in.rt, in.store, in.app);
     return d;
 }
 

@@ -233,6 +233,9 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
                                : OpenRunStorage(o.saveDir, front.playerSave, script_, storage_, error);
     if (rc != 0) return rc;
     app_.settings = storage_.settings;
+    // The settings screen's switches are kept beside the progress; a run in memory keeps them for itself.
+    if (!storage_.dir.empty() && !front.openStorage)
+        app_.saveSettings = [dir = storage_.dir](const Settings& s) { return SaveSettings(dir, s); };
     if (o.reportWrites) ReportWrites(*storage_.store);
     app_.store = storage_.store.get();
     app_.services = &storage_.services;

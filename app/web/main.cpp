@@ -106,8 +106,18 @@ std::string Param(const char* name) {
     return out;
 }
 
-// Haptics on by default; the player's choice is kept in localStorage as
-// {"haptics": true}. Anything unreadable there means the defaults.
+nlohmann::json SettingsJson(const Settings& s) {
+    return {{"haptics", s.haptics}, {"sound", s.sound}, {"music", s.music}};
+}
+
+bool SaveWebSettings(const Settings& s) {
+    pd_web_settings_save(SettingsJson(s).dump().c_str());
+    return true;
+}
+
+// Every switch on by default; the player's choices are kept in localStorage as
+// {"haptics": true, "sound": true, "music": true}. Anything unreadable there
+// means the defaults; a switch the item does not name keeps its default.
 Settings LoadWebSettings() {
     Settings s;
     int n = pd_web_settings_length();
@@ -116,13 +126,17 @@ Settings LoadWebSettings() {
         pd_web_settings_copy(text.data(), n + 1);
         text.resize(size_t(n));
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_object() && j.contains("haptics") && j["haptics"].is_boolean()) {
+        bool ok = j.is_object() && j.contains("haptics") && j["haptics"].is_boolean();
+        for (const char* name : {"sound", "music"}) ok = ok && (!j.contains(name) || j[name].is_boolean());
+        if (ok) {
             s.haptics = j["haptics"].get<bool>();
+            s.sound = j.value("sound", true);
+            s.music = j.value("music", true);
             return s;
         }
         log::Error("settings: the saved settings are unreadable; using the defaults");
     }
-    pd_web_settings_save(nlohmann::json{{"haptics", s.haptics}}.dump().c_str());
+    SaveWebSettings(s);
     return s;
 }
 
@@ -256,6 +270,7 @@ struct Game {
         d["autoplay"] = session.autopilot().driving();
         d["haptics"] = {
             {"on", services.settings.haptics}, {"light", services.hapticsLight}, {"medium", services.hapticsMedium}};
+        d["settings"] = SettingsJson(services.settings);
         if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
         else d["cash"] = nullptr;
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
@@ -525,6 +540,7 @@ int Start() {
         return rc;
     }
     g.rt = &g.session.runtime();
+    g.session.app().saveSettings = SaveWebSettings;
     if (!g.view.Init(&err)) {
         Fail("renderer: " + err);
         return 1;
