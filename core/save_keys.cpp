@@ -5,7 +5,7 @@ namespace pd::keys {
 namespace {
 bool EndsWithEnumName(std::string_view rest, const EnumInfo& info) {
     for (const auto& n : info.names)
-        if (rest.size() >= n.size() && rest.substr(rest.size() - n.size()) == n) return true;
+        if (!n.empty() && rest.size() >= n.size() && rest.substr(rest.size() - n.size()) == n) return true;
     return false;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/look_models.h"
+#include "render/people_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -423,6 +424,7 @@ const std::vector<std::string>& KnownMeshNames() {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& t : LookMeshNames()) n.push_back(t);
+        for (const std::string& p : PeopleMeshNames()) n.push_back(p);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -476,6 +478,7 @@ MeshData BuildMesh(std::string_view name) {
         }
     if (BuildTransportMesh(name, d)) return d;
     if (BuildLookMesh(name, d)) return d;
+    if (BuildPeopleMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();
