@@ -61,7 +61,10 @@ void LoadCharacter::Place() {
     GameObject* prefab = n > 0 ? characterPrefabs[size_t(i)].get() : nullptr;
     if (!prefab) return;
     if (i == shown_ && placed_) return;
-    if (GameObject* old = placed_.get()) Destroy(old);
+    if (GameObject* old = placed_.get()) {
+        old->SetActive(false);  // gone from sight now, even while the game stands still
+        Destroy(old);
+    }
     GameObject* at = spawnPoint.get();
     // On a moving truck the look rides on its spawn point, unturned against it.
     GameObject* made = at ? Instantiate(prefab, at) : Instantiate(prefab, glm::vec3(0.f), glm::quat(1, 0, 0, 0));
@@ -83,11 +86,13 @@ void UIReferences::Awake() {
 
 void UIReferences::Update() {
     const bool held = Input::Get().GetKey("escape");
-    if (held && !escapeHeld_) {
-        if (AnyScreenShown()) DisableAllScreen();
-        else GamePlayScreen();
-    }
+    if (held && !escapeHeld_) Escape();
     escapeHeld_ = held;
+}
+
+void UIReferences::Escape() {
+    if (AnyScreenShown()) DisableAllScreen();
+    else GamePlayScreen();
 }
 
 void UIReferences::DisableAllScreen() {

@@ -66,6 +66,8 @@ public:
     void SkinScreen();
     void StoreScreen();
     bool AnyScreenShown() const;
+    // What Escape does: closes the screen shown, else opens the gameplay screen.
+    void Escape();
 
 private:
     PD_REGISTRY_FRIEND(UIReferences);

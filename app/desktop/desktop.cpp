@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app/headless/run_setup.h"
 #include "app/headless/stop_signals.h"
+#include "app/desktop/speaker.h"
 #include "app/desktop/window.h"
+#include "flow/menus.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
@@ -35,6 +38,7 @@ class EventPump {
 public:
     bool quit = false;
     bool paused = false;
+    bool escape = false;  // pressed since the loop last looked
 
     void Handle(const SDL_Event& e, GlWindow& win) {
         Input& in = Input::Get();
@@ -45,7 +49,7 @@ public:
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused);
+                if (e.key.keysym.sym == SDLK_ESCAPE) escape = true;
                 else if (!paused) in.KeyDown(KeyName(e.key.keysym.sym));
                 break;
             case SDL_KEYUP:
@@ -171,7 +175,18 @@ private:
 
 // Frames and draws until the window closes, a stop signal arrives or the
 // frames run out. 0, or the exit status to stop with.
-int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int64_t& frames) {
+// Escape leaves a pause, else opens the game's menu or closes it.
+void OnEscape(EventPump& pump) {
+    if (pump.paused) return pump.SetPaused(false);
+    if (UIReferences* menu = UIReferences::instance.get()) menu->Escape();
+}
+
+bool MenuShown() {
+    const UIReferences* menu = UIReferences::instance.get();
+    return menu && menu->AnyScreenShown();
+}
+
+int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, Speaker* speaker, int64_t& frames) {
     Runtime& rt = session.runtime();
     EventPump pump;
     FramePacer pacer;
@@ -183,18 +198,24 @@ int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int6
         SDL_Event e;
         while (SDL_PollEvent(&e)) pump.Handle(e, win);
         SetScreen(win);
-        const int n = pacer.Owed(pump.paused);
+        if (pump.escape) OnEscape(pump);
+        pump.escape = false;
+        // The game stands still while its menu is open; the menu still takes touches.
+        const bool menu = !pump.paused && MenuShown();
+        if (menu) Input::Get().DispatchPointers();
+        const int n = pacer.Owed(pump.paused || menu);
         for (int i = 0; i < n && frames < lastFrame; ++i) {
             rt.Frame();
             if (int rc = session.AfterFrame(++frames); rc != 0) return rc;
         }
+        if (speaker) speaker->Listen(rt, n == 0);
         if (!rt.lastLoadError().empty()) {
             std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
             return 2;
         }
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
         const std::string saving = notice.Text(session.store(), now, pump.paused);
-        const std::string paused = "Paused - press Esc or tap to go on";
+        const std::string paused = "Paused - tap or press Esc to go on";
         renderer.SetOverlay(pump.paused ? paused + (saving.empty() ? "" : "\n" + saving) : saving);
         int dw, dh;
         win.DrawableSize(dw, dh);
@@ -234,8 +255,14 @@ int PlayInWindow(const RunOptions& opt, std::string* noDisplay, bool hidden) {
         std::fprintf(stderr, "paddock: %s\n", err.c_str());
         return 1;
     }
+    // A hidden window (tests) stays silent.
+    std::unique_ptr<Speaker> speaker;
+    if (!hidden) {
+        speaker = std::make_unique<Speaker>();
+        speaker->Open();
+    }
     int64_t frames = 0;
-    const int rc = WindowLoop(win, session, renderer, frames);
+    const int rc = WindowLoop(win, session, renderer, speaker.get(), frames);
     renderer.Shutdown();
     if (rc != 0) return rc;
     if (!session.SaveRecording(frames, &err) || !session.SaveDump(frames, &err) || !session.FlushStore(&err)) {
