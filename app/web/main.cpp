@@ -174,7 +174,7 @@ std::string Param(const char* name) {
     return out;
 }
 
-nlohmann::json SettingsJson(const Settings& s) {
+nlohmann::ordered_json SettingsJson(const Settings& s) {
     return {{"haptics", s.haptics}, {"sound", s.sound}, {"music", s.music}};
 }
 
