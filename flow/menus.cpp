@@ -117,7 +117,7 @@ bool UIReferences::AnyScreenShown() const {
 }
 
 // ---------------------------------------------------------------- ToggleController
-void ToggleController::Start() {
+void ToggleController::Awake() {
     if (Toggle* t = thisToggle.get())
         t->onValueChanged.AddListener([self = Ref<ToggleController>(this)](bool v) {
             if (ToggleController* c = self.get()) c->OnToggleValueChanged(v);
@@ -144,7 +144,7 @@ bool* SettingToggle::Flag() const {
     return nullptr;
 }
 
-void SettingToggle::Start() {
+void SettingToggle::Awake() {
     if (!Flag()) log::Error("SettingToggle: no setting named '" + setting + "'");
     if (Toggle* t = toggle.get())
         t->onValueChanged.AddListener([self = Ref<SettingToggle>(this)](bool v) {

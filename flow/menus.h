@@ -76,6 +76,8 @@ private:
 };
 
 // Styles a toggle's label on and off and shows `objectToEnable` while it is on.
+// It listens to its toggle from its creation: a menu opened while the game
+// stands still (no frame, so no start yet) already answers its toggles.
 class ToggleController : public Behaviour {
 public:
     Ref<Toggle> thisToggle;
@@ -85,7 +87,7 @@ public:
     glm::vec4 toggleOnTextColor{1.f}, toggleOffTextColor{0.6f, 0.6f, 0.6f, 1.f};
     glm::vec4 toggleOnOutlineColor{0.2f, 0.7f, 0.3f, 1.f}, toggleOffOutlineColor{0.3f, 0.3f, 0.3f, 1.f};
 
-    void Start() override;
+    void Awake() override;
     void OnEnable() override;
     void OnToggleValueChanged(bool val);
 };
@@ -99,7 +101,7 @@ public:
     Ref<Toggle> toggle;
     std::string setting;
 
-    void Start() override;
+    void Awake() override;
     void OnEnable() override;
     void Apply(bool on);  // the toggle's change: the setting follows and is saved
 

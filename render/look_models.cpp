@@ -1,5 +1,7 @@
 #include "render/look_models.h"
 
+#include <iterator>
+
 namespace pd::render {
 namespace {
 
@@ -18,7 +20,11 @@ void Stripes(MeshBuilder& b) {
         b.Box({x, 0.82f, 0.f}, {0.02f, 0.1f, 3.2f});
         b.Box({x, 0.66f, 0.f}, {0.02f, 0.05f, 3.2f});
     }
-    b.Box({0.f, 1.905f, 0.35f}, {0.3f, 0.01f, 0.35f});
+    // Two bands over the roof and the bed, seen from the camera above.
+    for (float x : {-0.55f, 0.55f}) {
+        b.Box({x, 1.905f, 0.75f}, {0.2f, 0.012f, 1.2f});
+        b.Box({x * 0.7f, 1.006f, -0.8f}, {0.2f, 0.012f, 1.7f});
+    }
 }
 
 void BullBar(MeshBuilder& b) {
@@ -27,34 +33,17 @@ void BullBar(MeshBuilder& b) {
     b.Box({0.f, 0.86f, 1.88f}, {1.18f, 0.06f, 0.06f});
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-};
-const Entry kModels[] = {{"truck_rack", Rack}, {"truck_stripes", Stripes}, {"truck_bullbar", BullBar}};
+// No shadows of their own: the truck's covers them.
+const NamedModel kModels[] = {
+    {"truck_rack", Rack, 0.f, false}, {"truck_stripes", Stripes, 0.f, false}, {"truck_bullbar", BullBar, 0.f, false}};
 
 }  // namespace
 
 const std::vector<std::string>& LookMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 
-bool BuildLookMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = 0.f;
-            d.castsShadow = false;  // the truck's own shadow covers them
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildLookMesh(std::string_view name, MeshData& d) { return BuildNamedModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render

@@ -1,6 +1,7 @@
 // Low-poly, flat-shaded models built in code from primitives, keyed by the
 // name a MeshRenderer asks for. Every vertex carries its own face normal.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,17 @@ public:
 private:
     std::vector<MeshVertex> v_;
 };
+
+// A family of models kept beside the drawing code that uses them, by name.
+struct NamedModel {
+    const char* name;
+    void (*build)(MeshBuilder&);
+    float footprint;  // the blob shadow's radius
+    bool shadow;
+};
+std::vector<std::string> ModelNames(const NamedModel* models, size_t count);
+// Builds `name` from the family into `d`; false when it is not one of them.
+bool BuildNamedModel(const NamedModel* models, size_t count, std::string_view name, MeshData& d);
 
 // The names the renderer knows; any other draws as a neutral box.
 const std::vector<std::string>& KnownMeshNames();

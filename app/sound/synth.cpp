@@ -65,67 +65,52 @@ void Finish(std::vector<float>& v) {
     for (size_t i = 0; i < fade; ++i) v[v.size() - 1 - i] *= float(i) / float(fade);
 }
 
+float Length(Cue cue) {
+    static const float seconds[kCueCount] = {0.35f, 0.3f, 0.35f, 0.22f, 0.04f, 0.7f, 0.32f, 1.4f};
+    return seconds[size_t(cue)];
+}
+
 std::vector<float> Make(Cue cue, int rate) {
     Noise noise;
+    const float len = Length(cue);
+    Writer w(rate, len);
     switch (cue) {
-        case Cue::Lasso: {  // a rising whoosh
-            Writer w(rate, 0.35f);
-            Rumble(w, 0.35f, 0.05f, 0.4f, 0.5f, 4.f, noise);
-            Sweep(w, 0.f, 0.35f, 300.f, 900.f, 0.25f, 6.f);
-            Finish(w.out);
-            return w.out;
-        }
-        case Cue::Catch: {  // a thump and a pop as it lands on the truck
-            Writer w(rate, 0.3f);
-            Sweep(w, 0.f, 0.3f, 180.f, 70.f, 0.8f, 14.f);
+        case Cue::Lasso:  // a rising whoosh
+            Rumble(w, len, 0.05f, 0.4f, 0.5f, 4.f, noise);
+            Sweep(w, 0.f, len, 300.f, 900.f, 0.25f, 6.f);
+            break;
+        case Cue::Catch:  // a thump and a pop as it lands on the truck
+            Sweep(w, 0.f, len, 180.f, 70.f, 0.8f, 14.f);
             Sweep(w, 0.02f, 0.08f, 1200.f, 1600.f, 0.25f, 40.f);
-            Finish(w.out);
-            return w.out;
-        }
-        case Cue::Drop: {  // a soft boing into the pen
-            Writer w(rate, 0.35f);
-            Sweep(w, 0.f, 0.35f, 220.f, 380.f, 0.6f, 9.f);
-            Sweep(w, 0.f, 0.35f, 440.f, 760.f, 0.15f, 12.f);
-            Finish(w.out);
-            return w.out;
-        }
-        case Cue::Coin: {  // two bright notes
-            Writer w(rate, 0.22f);
+            break;
+        case Cue::Drop:  // a soft boing into the pen
+            Sweep(w, 0.f, len, 220.f, 380.f, 0.6f, 9.f);
+            Sweep(w, 0.f, len, 440.f, 760.f, 0.15f, 12.f);
+            break;
+        case Cue::Coin:  // two bright notes
             Sweep(w, 0.f, 0.07f, 1318.5f, 1318.5f, 0.35f, 20.f);
             Sweep(w, 0.06f, 0.16f, 1975.5f, 1975.5f, 0.35f, 18.f);
-            Finish(w.out);
-            return w.out;
-        }
-        case Cue::PadTick: {  // a dry click
-            Writer w(rate, 0.04f);
-            Sweep(w, 0.f, 0.04f, 2400.f, 1800.f, 0.3f, 90.f);
-            Finish(w.out);
-            return w.out;
-        }
+            break;
+        case Cue::PadTick:  // a dry click
+            Sweep(w, 0.f, len, 2400.f, 1800.f, 0.3f, 90.f);
+            break;
         case Cue::Purchase: {  // a rising chord, one note after another
-            Writer w(rate, 0.7f);
             const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
             for (int i = 0; i < 4; ++i)
-                Sweep(w, 0.08f * float(i), 0.7f - 0.08f * float(i), notes[i], notes[i], 0.3f, 5.f);
-            Finish(w.out);
-            return w.out;
+                Sweep(w, 0.08f * float(i), len - 0.08f * float(i), notes[i], notes[i], 0.3f, 5.f);
+            break;
         }
-        case Cue::Bite: {  // a snap and a growl
-            Writer w(rate, 0.32f);
-            Rumble(w, 0.32f, 0.6f, 0.1f, 0.8f, 12.f, noise);
-            Sweep(w, 0.f, 0.32f, 110.f, 80.f, 0.5f, 8.f);
-            Finish(w.out);
-            return w.out;
-        }
-        case Cue::Explosion: {  // a long low roar
-            Writer w(rate, 1.4f);
-            Rumble(w, 1.4f, 0.5f, 0.02f, 1.2f, 3.f, noise);
-            Sweep(w, 0.f, 1.4f, 70.f, 35.f, 0.6f, 3.f);
-            Finish(w.out);
-            return w.out;
-        }
+        case Cue::Bite:  // a snap and a growl
+            Rumble(w, len, 0.6f, 0.1f, 0.8f, 12.f, noise);
+            Sweep(w, 0.f, len, 110.f, 80.f, 0.5f, 8.f);
+            break;
+        case Cue::Explosion:  // a long low roar
+            Rumble(w, len, 0.5f, 0.02f, 1.2f, 3.f, noise);
+            Sweep(w, 0.f, len, 70.f, 35.f, 0.6f, 3.f);
+            break;
     }
-    return {};
+    Finish(w.out);
+    return w.out;
 }
 
 // One second of a rough 55 Hz motor: whole periods, so it loops without a seam.

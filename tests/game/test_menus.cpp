@@ -189,7 +189,6 @@ TEST_F(MenusTest, AToggleOffWhenItsPanelOpensIsStyledOffAtOnce) {
     EXPECT_FALSE(r.mark->activeSelf());
     EXPECT_EQ(r.label->color, r.style->toggleOffTextColor);
     EXPECT_EQ(r.frame->color, r.style->toggleOffOutlineColor);
-    rt->Frame();
     r.toggle->Flip();
     EXPECT_TRUE(r.mark->activeSelf());
     EXPECT_EQ(r.label->color, r.style->toggleOnTextColor);
@@ -207,8 +206,7 @@ TEST_F(MenusTest, SwitchesShowTheSettingsWriteThemAndActAtOnce) {
     panel->SetActive(false);
     SwitchRow haptics = MakeRow(*rt, panel, "haptics"), sound = MakeRow(*rt, panel, "sound"),
               music = MakeRow(*rt, panel, "music");
-    panel->SetActive(true);
-    rt->Frame();
+    panel->SetActive(true);  // no frame: a menu opened while the game stands still works at once
     EXPECT_TRUE(haptics.toggle->isOn);
     EXPECT_FALSE(sound.toggle->isOn);
     EXPECT_FALSE(sound.mark->activeSelf()) << "styled as the setting, not as the toggle was";
