@@ -90,13 +90,18 @@ TEST(SaveKeys, CatalogueCoversPlainAndCompositeKeys) {
         {"ReceptionShown", true},
         {keys::PileCount("Paint Shop", ItemTypes::Stegosaurus_Dino), true},
         {keys::PileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {keys::ProductPileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {"ProductCount", false},
         {keys::BuildingLevel("Paint Shop"), true},
         {keys::StaffUnlocked("Worker 1", BuildingType::Cloth), true},
+        {keys::StaffLevel("Worker 1", BuildingType::Paint), true},
+        {"Worker 1CurrentUpgradeLevelPainter", false},
         {"settingsVolume", false},
         {"CurrentItemCount", false},
     };
     for (const auto& c : cases) EXPECT_EQ(keys::IsCatalogued(c.key), c.catalogued) << c.key;
     EXPECT_EQ(keys::StaffUnlocked("Ann", BuildingType::Pole), "AnnCurrentItemCountPole");
+    EXPECT_EQ(keys::StaffLevel("Ann", BuildingType::Pole), "AnnCurrentUpgradeLevelPole");
 }
 
 class RequiredItemsTest : public GameTest {
