@@ -414,6 +414,8 @@ async function main() {
       checkTargets(st, 'settings screen');
       st = await tap('Sound');
       if (st.settings.sound !== false) fail(`the sound switch left sound ${st.settings.sound}`);
+      const shot = opt('--shot', null);
+      if (shot) fs.writeFileSync(shot, await page.screenshot({ type: 'png' }));
       const item = await page.evaluate(() => localStorage.getItem('paddock-settings'));
       if (item !== '{"haptics":true,"sound":false,"music":true}') fail(`settings item after the switch: ${item}`);
       await tap('Back');
@@ -429,9 +431,6 @@ async function main() {
       st = await tap('Resume');
       if (st.menu.open) fail('Resume left the menu open');
       await page.waitForFunction((f) => Module.paddockState().frames > f + 10, st.frames, { polling: 'raf' });
-      const png = await page.screenshot({ type: 'png' });
-      const shot = opt('--shot', null);
-      if (shot) fs.writeFileSync(shot, png);
       await open();
       const back = await state();
       if (back.settings.sound !== false || back.settings.haptics !== true || back.settings.music !== true)
