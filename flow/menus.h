@@ -76,8 +76,8 @@ private:
 };
 
 // Styles a toggle's label on and off and shows `objectToEnable` while it is on.
-// It listens to its toggle from its creation: a menu opened while the game
-// stands still (no frame, so no start yet) already answers its toggles.
+// It listens to its toggle from its creation, so a toggle answers even before
+// the next frame gives it its start (a menu opened outside a frame).
 class ToggleController : public Behaviour {
 public:
     Ref<Toggle> thisToggle;

@@ -14,7 +14,6 @@
 #include "app/headless/stop_signals.h"
 #include "app/desktop/speaker.h"
 #include "app/desktop/window.h"
-#include "flow/menus.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
@@ -38,7 +37,6 @@ class EventPump {
 public:
     bool quit = false;
     bool paused = false;
-    bool escape = false;  // pressed since the loop last looked
 
     void Handle(const SDL_Event& e, GlWindow& win) {
         Input& in = Input::Get();
@@ -49,12 +47,11 @@ public:
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE) escape = true;
+                // Escape ends a pause; in play it reaches the game, which opens or closes its menu.
+                if (e.key.keysym.sym == SDLK_ESCAPE && paused) SetPaused(false);
                 else if (!paused) in.KeyDown(KeyName(e.key.keysym.sym));
                 break;
-            case SDL_KEYUP:
-                if (e.key.keysym.sym != SDLK_ESCAPE) in.KeyUp(KeyName(e.key.keysym.sym));
-                break;
+            case SDL_KEYUP: in.KeyUp(KeyName(e.key.keysym.sym)); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 if (paused) {  // a click resumes and is not passed on
@@ -175,17 +172,6 @@ private:
 
 // Frames and draws until the window closes, a stop signal arrives or the
 // frames run out. 0, or the exit status to stop with.
-// Escape leaves a pause, else opens the game's menu or closes it.
-void OnEscape(EventPump& pump) {
-    if (pump.paused) return pump.SetPaused(false);
-    if (UIReferences* menu = UIReferences::instance.get()) menu->Escape();
-}
-
-bool MenuShown() {
-    const UIReferences* menu = UIReferences::instance.get();
-    return menu && menu->AnyScreenShown();
-}
-
 int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, Speaker* speaker, int64_t& frames) {
     Runtime& rt = session.runtime();
     EventPump pump;
@@ -198,12 +184,7 @@ int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, Spea
         SDL_Event e;
         while (SDL_PollEvent(&e)) pump.Handle(e, win);
         SetScreen(win);
-        if (pump.escape) OnEscape(pump);
-        pump.escape = false;
-        // The game stands still while its menu is open; the menu still takes touches.
-        const bool menu = !pump.paused && MenuShown();
-        if (menu) Input::Get().DispatchPointers();
-        const int n = pacer.Owed(pump.paused || menu);
+        const int n = pacer.Owed(pump.paused);
         for (int i = 0; i < n && frames < lastFrame; ++i) {
             rt.Frame();
             if (int rc = session.AfterFrame(++frames); rc != 0) return rc;

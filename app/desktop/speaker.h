@@ -23,7 +23,7 @@ public:
 
     bool Open();
     // After the frames of a display frame: what the game did is heard; a game
-    // standing still (paused, its menu open) hums at rest.
+    // standing still (paused) hums at rest.
     void Listen(Runtime& rt, bool still);
 
 private:

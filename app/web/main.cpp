@@ -284,9 +284,7 @@ struct Game {
         if (dt > kLongGapSeconds || dt < 0) dt = kFrameSeconds;
         ++displayFrames;
         FitCanvas();
-        // The game stands still while hidden and while its menu is open; the menu still takes touches.
-        if (!hidden && MenuShown()) Input::Get().DispatchPointers();
-        if (hidden || MenuShown()) {
+        if (hidden) {
             owed = 0;
         } else {
             owed += dt;
@@ -302,7 +300,7 @@ struct Game {
                 session.AfterFrame(++frames);  // the recording's hash of each second
             }
         }
-        Hear(hidden || MenuShown());
+        Hear(hidden);
         if (!loadFailed && !rt->lastLoadError().empty()) {
             loadFailed = true;
             Fail(rt->lastLoadError());
@@ -524,12 +522,6 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     Game& g = *static_cast<Game*>(data);
     if (e->repeat) return EM_TRUE;
     std::string name = KeyName(e->key);
-    // Escape opens or closes the game's menu, which stands the game still.
-    if (name == "escape") {
-        if (type == EMSCRIPTEN_EVENT_KEYDOWN && !g.hidden)
-            if (UIReferences* menu = UIReferences::instance.get()) menu->Escape();
-        return EM_TRUE;
-    }
     if (type == EMSCRIPTEN_EVENT_KEYDOWN && !g.hidden) Input::Get().KeyDown(name);
     if (type == EMSCRIPTEN_EVENT_KEYUP) Input::Get().KeyUp(name);
     return EM_FALSE;  // the page's own keys (reload, devtools) keep working

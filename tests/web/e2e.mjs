@@ -11,8 +11,8 @@
 //   cash     earn cash in the park by touch (a catch, a delivery, its coins),
 //            reload, the cash is still there; exits 77 (skipped) when
 //            content/levels/park.json does not exist
-//   menu     tap through the park's menu: targets of 44 CSS px or more, the game
-//            still while it is open, a switch and a look kept after a reload
+//   menu     tap through the park's menu: targets of 44 CSS px or more, a switch
+//            and a look kept after a reload
 //   follow   the bot plays the park (?autoplay=1) for 60 s of game time and the
 //            truck stays inside the canvas all along
 //   replay   play the park by touch for 20 s of game time, save the replay from
@@ -382,8 +382,7 @@ async function main() {
       console.log(`e2e: cash: ${back.cash} after a reload`);
     } else if (mode === 'menu') {
       // The menu by touch on the phone: every target at least 44 CSS pixels,
-      // the game standing still while it is open, a switch and a look that a
-      // reload keeps.
+      // a switch and a look that a reload keeps.
       const s0 = await state();
       if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
       const tap = async (name) => {
@@ -404,9 +403,6 @@ async function main() {
       let st = await tap('MenuButton');
       if (!st.menu.open) fail('the menu button did not open the menu');
       checkTargets(st, 'gameplay screen');
-      const f0 = st.frames;
-      await page.waitForFunction((d) => Module.paddockState().displayFrames > d + 10, st.displayFrames, { polling: 'raf' });
-      if ((await state()).frames !== f0) fail('the game ran on while its menu was open');
       st = await tap('Settings');
       checkTargets(st, 'settings screen');
       st = await tap('Sound');
@@ -433,7 +429,7 @@ async function main() {
       if (back.settings.sound !== false || back.settings.haptics !== true || back.settings.music !== true)
         fail(`after a reload the settings are ${JSON.stringify(back.settings)}`);
       if (back.menu.character !== 1) fail(`after a reload the truck wears look ${back.menu.character}`);
-      console.log('e2e: menu: every target 44 CSS px or more, the game still while open, sound off and the Ranger look kept after a reload');
+      console.log('e2e: menu: every target 44 CSS px or more, sound off and the Ranger look kept after a reload');
     } else if (mode === 'follow') {
       // The camera follows the truck wherever the bot takes it.
       const s0 = await state();
