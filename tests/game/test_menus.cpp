@@ -276,5 +276,24 @@ TEST(MenuSim, TapsFlipASwitchAndPickALookThatARestartKeeps) {
     EXPECT_EQ(b["store"]["selectedCharacter"], 1);
 }
 
+// The settings screen shows the player's switches, so a recording starts a
+// replay with them: one made with sound off verifies where sound is on.
+TEST(MenuSim, ARecordingStartsItsReplayWithTheSwitchesItWasMadeWith) {
+    TempDir dir;
+    const std::string script = dir.path + "/menu.json", rec = dir.path + "/rec.json", dump = dir.path + "/dump.json",
+                      save = dir.path + "/save";
+    std::ofstream(script) << kMenuTaps;
+    std::filesystem::create_directories(save);
+    std::ofstream(save + "/settings.json") << R"({"haptics": true, "sound": false, "music": false})";
+    ResetSocialForTests();
+    ASSERT_EQ(app::RunSim({"--input", script, "--seconds", "6", "--save", save, "--record", rec}, false), 0);
+    const nlohmann::json recorded = ReadJson(rec);
+    EXPECT_EQ(recorded["settings"], nlohmann::json({{"haptics", true}, {"sound", false}, {"music", false}}));
+    ResetSocialForTests();
+    EXPECT_EQ(app::RunSim({"--input", rec, "--verify", "--dump", dump}, false), 0);
+    EXPECT_EQ(ReadJson(dump)["settings"], nlohmann::json({{"haptics", true}, {"sound", true}, {"music", false}}))
+        << "the replay flipped sound back on from the recorded start";
+}
+
 }  // namespace
 }  // namespace pd
