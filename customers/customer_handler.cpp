@@ -1,6 +1,7 @@
 #include "customers/customer_handler.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/log.h"
 #include "platform/random.h"
@@ -31,6 +32,7 @@ void CustomerHandler::SpawnInitialCustomersToPool() {
         if (!prefab) continue;
         GameObject* o = RT().Instantiate(prefab, customerParentForSpawning.get());
         o->SetActive(false);
+        o->SetName("Customer " + std::to_string(i + 1));
         CustomerController* c = o->GetComponent<CustomerController>();
         if (!c) {
             log::Error("customerPrefabs: a template without a CustomerController");
@@ -54,6 +56,9 @@ void CustomerHandler::SpawnCustomersForWait() {
         c->UpdateCustomerState(CustomerState::Waiting);
         CheckAvailablePositions();
     }
+    // With every customer in play no pass above assigns anybody, yet a place
+    // may just have been freed for those waiting.
+    CheckAvailablePositions();
 }
 
 void CustomerHandler::CheckAvailablePositions() {

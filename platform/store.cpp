@@ -14,7 +14,17 @@
 
 namespace pd {
 
+bool Store::ApplyValue(std::string_view key, const StoreValue& value) {
+    Tell(WritePhase::Before, key, &value);
+    if (!Persist(key, value)) return false;
+    Tell(WritePhase::After, key, &value);
+    if (auto it = mirror_.find(key); it != mirror_.end()) it->second = value;
+    else mirror_.emplace(std::string(key), value);
+    return true;
+}
+
 bool Store::Apply(const Op& op) {
+    if (!op.all && op.value) return ApplyValue(op.key, *op.value);
     const StoreValue* v = op.value ? &*op.value : nullptr;
     Tell(WritePhase::Before, op.key, v);
     bool ok = op.all ? PersistDeleteAll() : v ? Persist(op.key, *v) : PersistDelete(op.key);
@@ -49,6 +59,21 @@ bool Store::Write(Op op) {
         reported_ = false;
         return true;
     }
+    return Failed(std::move(op));
+}
+
+// A value written while nothing is held back goes straight out: a payment
+// tick saving an existing key makes no copy of it.
+bool Store::WriteValue(std::string_view key, StoreValue value) {
+    if (!held_.empty()) return Write({std::string(key), std::move(value)});
+    if (ApplyValue(key, value)) {
+        reported_ = false;
+        return true;
+    }
+    return Failed({std::string(key), std::move(value)});
+}
+
+bool Store::Failed(Op op) {
     Hold(std::move(op));
     if (!reported_) {
         reported_ = true;
@@ -75,8 +100,8 @@ std::string Store::Problem() const {
     return memoryOnly_;
 }
 
-bool Store::SetInt(std::string_view key, int32_t value) { return Write({std::string(key), value}); }
-bool Store::SetFloat(std::string_view key, float value) { return Write({std::string(key), value}); }
+bool Store::SetInt(std::string_view key, int32_t value) { return WriteValue(key, value); }
+bool Store::SetFloat(std::string_view key, float value) { return WriteValue(key, value); }
 bool Store::SetString(std::string_view key, std::string_view value) {
     return Write({std::string(key), StoreValue(std::string(value))});
 }

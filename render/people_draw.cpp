@@ -81,6 +81,27 @@ void Leg(MeshBuilder& b) {
     b.Box({0, -0.66f, 0.04f}, {0.12f, 0.08f, 0.2f});
 }
 
+// What customers buy: a folded shirt of the instance colour, carried in front or hung on a rack.
+void Shirt(MeshBuilder& b) {
+    Paint(b, glm::vec3(1.f), 1.f);
+    b.Box({0, 0.06f, 0}, {0.5f, 0.12f, 0.4f});
+    b.Box({0, 0.125f, 0.12f}, {0.22f, 0.03f, 0.1f});  // collar
+}
+
+// A clothes rack: two posts and a rail along X, a sign board on top; its
+// slots hang their shirts from the rail.
+void Rack(MeshBuilder& b) {
+    Paint(b, {0.45f, 0.3f, 0.18f}, 0.f);
+    b.Box({0, 0.05f, 0}, {3.4f, 0.1f, 0.9f});  // plinth
+    Paint(b, {0.7f, 0.7f, 0.74f}, 0.f);
+    for (float x : {-1.6f, 1.6f}) b.Prism(At({x, 0.1f, 0}, {0.06f, 1.9f, 0.06f}), 6);
+    b.Prism(glm::rotate(At({-1.65f, 1.9f, 0}, {1.f, 1.f, 1.f}), glm::radians(-90.f), {0, 0, 1}) *
+                glm::scale(glm::mat4(1.f), {0.04f, 3.3f, 0.04f}),
+            6);
+    Paint(b, glm::vec3(1.f), 1.f);  // the sign takes the instance colour
+    b.Box({0, 2.35f, 0}, {1.6f, 0.5f, 0.08f});
+}
+
 struct Entry {
     const char* name;
     void (*build)(MeshBuilder&);
@@ -88,9 +109,8 @@ struct Entry {
     bool shadow;
 };
 const Entry kModels[] = {
-    {"customer", Customer, 0.4f, true},
-    {"keeper", Keeper, 0.4f, true},
-    {"person_leg", Leg, 0.f, false},
+    {"customer", Customer, 0.4f, true}, {"keeper", Keeper, 0.4f, true}, {"person_leg", Leg, 0.f, false},
+    {"shirt", Shirt, 0.2f, false},      {"rack", Rack, 1.6f, true},
 };
 
 }  // namespace

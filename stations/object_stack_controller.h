@@ -129,6 +129,7 @@ private:
     // dinosaur is never caught twice. A copy of the station starts without one.
     struct CatchRing {
         Tween tween;
+        RoutineHandle serving;  // the routine handing an item to servedVisitor_
         CatchRing() = default;
         CatchRing(const CatchRing&) {}
         CatchRing& operator=(const CatchRing&) { return *this; }

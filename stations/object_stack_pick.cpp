@@ -154,7 +154,8 @@ void ObjectStackController::Serve(GameObject* visitor, PlayerStackController* in
     }
     // One item at a time; whoever waits is offered the next when this one is handed over.
     if (pickupRunning || !inv->CanAddObject() || ObjectToModify.currentStackCount < 0) return;
-    runningCoroutines.Replace(visitor, StartCoroutine(ServeRoutine(visitor, inv)));
+    // One handle, not an entry per visitor: serving is one at a time.
+    ring_.serving = StartCoroutine(ServeRoutine(visitor, inv));
 }
 
 Routine ObjectStackController::ServeRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory) {
@@ -226,8 +227,8 @@ void ObjectStackController::OnPlayerExit(GameObject* visitor) {
             isPickUpStaff = false;
         }
         // Leaving before the item is handed over abandons it; the station serves the next one.
-        DisableCoroutineWithTransform(visitor);
         if (servedVisitor_.get() == visitor) {
+            StopCoroutine(ring_.serving);
             ring_.tween.Kill();
             EndServe();
         }

@@ -13,6 +13,8 @@
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
 #include "core/trigger_zone.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_handler.h"
 #include "dinos/zombie_ai_controller.h"
 #include "flow/menus.h"
 #include "platform/app.h"
@@ -22,6 +24,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
@@ -114,6 +117,19 @@ Json Pad(GameObject* o, const BuildingHolder& pad) {
     return e;
 }
 
+// The truck pad, in the same form: its kind is "Player".
+Json Pad(GameObject* o, const PlayerHolder& pad) {
+    Json e;
+    e["name"] = o->name();
+    e["kind"] = "Player";
+    e["level"] = pad.CurrentUpgradeLevel();
+    e["price"] = pad.RemainingPayment();
+    e["paid"] = pad.pricePaid;
+    const GameObject* zone = pad.detailStackPopup ? pad.detailStackPopup->gameObject() : nullptr;
+    e["position"] = Vec((zone ? zone : o)->position());
+    return e;
+}
+
 // Cash, career, pens with what they hold, live dinosaurs and the pool coins now out.
 void AddPark(Json& d, Runtime& rt, const Store& store) {
     ResourceManager* cash = ResourceManager::_instance.get();
@@ -124,6 +140,7 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
         scene->ForEach([&](GameObject* o) {
             // Pads count hidden too: a bought one hides its children, not itself.
             if (auto* pad = o->GetComponent<BuildingHolder>()) pads.push_back(Pad(o, *pad));
+            if (auto* pad = o->GetComponent<PlayerHolder>()) pads.push_back(Pad(o, *pad));
             if (!o->activeInHierarchy()) return;
             if (auto* ai = o->GetComponent<ZombieAIController>()) {
                 dinos.push_back(Dino(o, *ai));
@@ -172,6 +189,40 @@ void AddMenus(Json& d, Runtime& rt, const Store& store, const AppServices& app) 
     const LoadCharacter* look = rt.FindObjectOfType<LoadCharacter>();
     d["character"] = look && look->shown() >= 0 ? look->shown() : store.GetInt(keys::kSelectedCharacter, 0);
 }
+
+// Customers in play with what they still want, and the hangers in play with
+// their places; a hanger's position is its drop zone, where products are hung up.
+void AddCustomers(Json& d, Runtime& rt) {
+    CustomerHandler* pool = CustomerHandler::_instance.get();
+    if (!pool) return;
+    Json customers = Json::array(), hangers = Json::array();
+    for (const auto& ref : pool->pool()) {
+        CustomerController* c = ref.get();
+        if (!c || !c->gameObject()->activeInHierarchy()) continue;
+        Json wants = Json::object();
+        ClothHanger* h = c->targetHanger();
+        ObjectStackController* st = h ? h->stackController.get() : nullptr;
+        if (h && st && h->OwedTo(c) >= 0 && c->GetRemainingOrder() > 0)
+            wants[std::string(EnumName(st->ObjectToModify.itemType))] = c->GetRemainingOrder();
+        customers.push_back({{"name", c->gameObject()->name()},
+                             {"state", Lower(EnumName(c->GetCustomerState()))},
+                             {"position", Vec(c->gameObject()->position())},
+                             {"wants", wants}});
+    }
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            auto* h = o->GetComponent<ClothHanger>();
+            if (!h || !o->activeInHierarchy()) return;
+            const ObjectStackController* st = h->stackController.get();
+            const GameObject* zone = st && st->dropZone ? st->dropZone.get() : o;
+            hangers.push_back({{"name", o->name()},
+                               {"places", h->totalSpaceForCustomers},
+                               {"free", h->availableSpace()},
+                               {"position", Vec(zone->position())}});
+        });
+    d["customers"] = customers;
+    d["hangers"] = hangers;
+}
 }  // namespace
 
 ParkProgress ReadProgress(Runtime& rt, const Store& store) {
@@ -197,6 +248,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
     AddTransport(d, in.rt);
+    AddCustomers(d, in.rt);
     AddMenus(d, in.rt, in.store, in.app);
     return d;
 }

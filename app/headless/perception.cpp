@@ -9,6 +9,8 @@
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_controller.h"
 #include "dinos/zombie_ai_controller.h"
 #include "platform/navigation_components.h"
 #include "platform/physics_components.h"
@@ -17,6 +19,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
@@ -63,6 +66,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -71,6 +75,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -81,6 +86,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -99,7 +105,11 @@ struct Walk {
             return;
         }
         if (station) {
-            Pen(o, *station);
+            // A hanger's station is where products go, not dinosaurs.
+            if (ClothHanger* hanger = o->GetComponent<ClothHanger>();
+                hanger && hanger->stackController.get() == station)
+                Hanger(*hanger, *station);
+            else Pen(o, *station);
             return;
         }
         if (coin) {
@@ -136,6 +146,16 @@ struct Walk {
         s.pads.push_back(p);
     }
 
+    void Pad(const PlayerHolder& pad) {
+        const PopupDetailShower* zone = pad.detailStackPopup.get();
+        if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = "Player";
+        s.pads.push_back(p);
+    }
+
     void Pen(GameObject* o, const ObjectStackController& station) {
         // A locked pen takes nothing: its drop zone is off.
         if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
@@ -161,6 +181,25 @@ struct Walk {
         s.pens.push_back(p);
         penStations.push_back(Key(station.entityId()));
         penObjects.push_back(o);
+    }
+
+    void Hanger(const ClothHanger& hanger, const ObjectStackController& station) {
+        if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
+        bot::HangerView h;
+        const RequiredItems& pile = station.ObjectToModify;
+        h.kind = Kind(pile.itemType);
+        for (const auto& slotObj : pile.stackedRawMaterials) {
+            StackSlot* slot = slotObj ? slotObj->GetComponent<StackSlot>() : nullptr;
+            h.room += slot && !slot->isActive;
+        }
+        if (!pile.CanAddMoreObjects()) h.room = 0;
+        for (const CustomerOwed& w : hanger.waiting())
+            if (const CustomerController* c = w.customer.get()) h.owed += std::max(0, c->GetRemainingOrder());
+        h.owed -= pile.currentStackCount + 1;  // what is on the rack already serves them
+        if (h.owed < 0) h.owed = 0;
+        const GameObject* zone = station.dropZone.get();
+        h.dropZone = zone ? zone->position() : station.gameObject()->position();
+        s.hangers.push_back(h);
     }
 
     template <class V>
