@@ -111,6 +111,7 @@ PD_COMPONENT(CustomerController, Behaviour) {
     t.State("customerState", &CustomerController::customerState);
     t.State("totalOrderForShirts", &CustomerController::totalOrderForShirts);
     t.State("targetHanger", &CustomerController::targetHanger_);
+    t.State("pooledFrame", &CustomerController::pooledFrame);
 }
 
 }  // namespace pd

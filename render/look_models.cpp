@@ -34,7 +34,7 @@ void BullBar(MeshBuilder& b) {
 }
 
 // No shadows of their own: the truck's covers them.
-const NamedModel kModels[] = {
+const ModelEntry kModels[] = {
     {"truck_rack", Rack, 0.f, false}, {"truck_stripes", Stripes, 0.f, false}, {"truck_bullbar", BullBar, 0.f, false}};
 
 }  // namespace
@@ -44,6 +44,6 @@ const std::vector<std::string>& LookMeshNames() {
     return names;
 }
 
-bool BuildLookMesh(std::string_view name, MeshData& d) { return BuildNamedModel(kModels, std::size(kModels), name, d); }
+bool BuildLookMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render

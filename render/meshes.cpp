@@ -8,6 +8,7 @@
 
 #include "render/look_models.h"
 #include "render/people_draw.h"
+#include "render/reception_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -414,19 +415,19 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
     }
 }
 
-std::vector<std::string> ModelNames(const NamedModel* models, size_t count) {
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count) {
     std::vector<std::string> n;
-    for (size_t i = 0; i < count; ++i) n.emplace_back(models[i].name);
+    for (size_t i = 0; i < count; ++i) n.emplace_back(table[i].name);
     return n;
 }
 
-bool BuildNamedModel(const NamedModel* models, size_t count, std::string_view name, MeshData& d) {
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d) {
     for (size_t i = 0; i < count; ++i)
-        if (name == models[i].name) {
+        if (name == table[i].name) {
             MeshBuilder b;
-            models[i].build(b);
-            d.footprint = models[i].footprint;
-            d.castsShadow = models[i].shadow;
+            table[i].build(b);
+            d.footprint = table[i].footprint;
+            d.castsShadow = table[i].shadow;
             d.vertices = b.Take();
             return true;
         }
@@ -444,6 +445,7 @@ const std::vector<std::string>& KnownMeshNames() {
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& t : LookMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
+        for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -498,6 +500,7 @@ MeshData BuildMesh(std::string_view name) {
     if (BuildTransportMesh(name, d)) return d;
     if (BuildLookMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
+    if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/animator.h"
@@ -102,13 +104,7 @@ void Rack(MeshBuilder& b) {
     b.Box({0, 2.35f, 0}, {1.6f, 0.5f, 0.08f});
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-const Entry kModels[] = {
+const ModelEntry kModels[] = {
     {"customer", Customer, 0.4f, true}, {"keeper", Keeper, 0.4f, true}, {"person_leg", Leg, 0.f, false},
     {"shirt", Shirt, 0.2f, false},      {"rack", Rack, 1.6f, true},
 };
@@ -116,26 +112,11 @@ const Entry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& PeopleMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 
-bool BuildPeopleMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildPeopleMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 bool IsPerson(std::string_view mesh) { return mesh == "customer" || mesh == "keeper"; }
 

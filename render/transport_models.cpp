@@ -89,7 +89,7 @@ void Tailgate(MeshBuilder& b) {
     b.Prism(At({-0.9f, 0, 0}, {0.05f, 1.8f, 0.05f}, 0.f, -90.f), 6);  // hinge
 }
 
-const NamedModel kModels[] = {
+const ModelEntry kModels[] = {
     {"helicopter", Helicopter, 1.6f, true},        {"rotor", Rotor, 0.f, false},       {"rope", Rope, 0.f, false},
     {"delivery_truck", DeliveryTruck, 1.8f, true}, {"tailgate", Tailgate, 0.f, false},
 };
@@ -101,8 +101,6 @@ const std::vector<std::string>& TransportMeshNames() {
     return names;
 }
 
-bool BuildTransportMesh(std::string_view name, MeshData& d) {
-    return BuildNamedModel(kModels, std::size(kModels), name, d);
-}
+bool BuildTransportMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render

@@ -116,6 +116,7 @@ private:
     Routine DestroyAfter(float seconds);
     // The ring runs down, the dinosaur shrinks and jumps onto the visitor.
     Routine Catch(Ref<PlayerStackController> inventory);
+    Tween StartRing();  // shows the ring and runs it down over itemMoveTime
     void LandCatch(Ref<PlayerStackController> inventory);
     int DropPass(PlayerStackController& inventory);  // placements made
     bool HasFreeSlot() const;

@@ -2,6 +2,7 @@
 // customers' visits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,10 +315,11 @@ TEST_F(CustomerTest, ServingStaysSoundThroughLateItemsAbandonsAndReuse) {
     EXPECT_EQ(c->GetCustomerState(), CustomerState::Served) << "and it pays once";
 
     // Back from the pool it carries nothing, of any kind.
-    // The free place calls it back from the pool as soon as it is there.
-    ASSERT_TRUE(Until([&] { return c->GetCustomerState() != CustomerState::Served; }));
+    // The free place calls it back from the pool once it is there.
+    ASSERT_TRUE(Until([&] { return c->GetCustomerState() == CustomerState::Free; }));
+    EXPECT_FALSE(c->gameObject()->activeSelf());
+    ASSERT_TRUE(Until([&] { return c->GetCustomerState() == CustomerState::WaitingForCloth; }, 0.1f));
     EXPECT_TRUE(c->gameObject()->activeSelf());
-    EXPECT_EQ(c->GetCustomerState(), CustomerState::WaitingForCloth);
     EXPECT_EQ(c->stackController->totalObjectsStored, 0);
     EXPECT_EQ(c->stackController->CountOf(kProduct), 0);
     EXPECT_TRUE(c->stackController->stack->items.empty());
@@ -361,6 +363,54 @@ TEST_F(CustomerTest, ArrivalsOutsideAVisitChangeNothing) {
     EXPECT_FALSE(c->count->activeSelf());
     EXPECT_FALSE(c->objectCollider->enabled());
     EXPECT_EQ(h->availableSpace(), 0);
+}
+
+// Half an hour of customers at two hangers that never run dry: every visit,
+// from coming in to leaving at the exit, ends within a bound; the pool keeps
+// its size, the counts never go negative and the places add up.
+TEST_F(CustomerTest, HalfAnHourOfVisitsEachEndsInTime) {
+    lm->maxShirtsToOrder = 3;
+    ClothHanger* a = Hanger({-6, 0, 0}, 3);
+    ClothHanger* b = Hanger({6, 0, 0}, 3);
+    for (ClothHanger* h : {a, b}) h->stackController->isClothStack = true;
+    CustomerHandler* p = Pool(12, 2, {a, b});
+    rt->Frame();
+    for (ClothHanger* h : {a, b}) Stock(h, 10);
+    constexpr double kBound = 120.0;  // seconds: walk in, wait for the others' shirts, walk out
+    std::vector<double> since(p->pool().size(), -1.0);
+    int visits = 0;
+    double longest = 0;
+    for (int f = 0; f < 30 * 60 * 60; ++f) {
+        rt->Frame();
+        const double now = f / 60.0;
+        int active = 0;
+        for (size_t i = 0; i < p->pool().size(); ++i) {
+            CustomerController* c = C(p, i);
+            const bool in = c->gameObject()->activeSelf();
+            active += in;
+            if (in && since[i] < 0) since[i] = now;
+            if (in && c->GetCustomerState() == CustomerState::Waiting) since[i] = now;  // not yet sent anywhere
+            if (!in && since[i] >= 0) {
+                ++visits;
+                longest = std::max(longest, now - since[i]);
+                since[i] = -1;
+            }
+            if (since[i] >= 0 && now - since[i] > kBound) {
+                ADD_FAILURE() << c->gameObject()->name() << " still on its visit after " << kBound << " s, in state "
+                              << EnumName(c->GetCustomerState());
+                return;
+            }
+            ASSERT_GE(c->stackController->totalObjectsStored, 0);
+            ASSERT_LE(c->stackController->totalObjectsStored, 3);
+        }
+        ASSERT_EQ(active, p->GetActiveCustomers());
+        for (ClothHanger* h : {a, b}) {
+            ASSERT_GE(h->availableSpace(), 0);
+            ASSERT_LE(h->availableSpace(), h->totalSpaceForCustomers);
+        }
+    }
+    EXPECT_EQ(p->pool().size(), 12u);
+    EXPECT_GT(visits, 300) << "the longest visit took " << longest << " s";
 }
 
 // ---------------------------------------------------------------- the park
