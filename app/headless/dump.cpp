@@ -184,6 +184,7 @@ void AddTransport(Json& d, Runtime& rt) {
                                {"carried", Carried(truck->playerStackController.get())}};
     }
 }
+
 // The settings screen's switches (nothing else settings.json holds) and the
 // truck's look: the one placed, else the stored choice.
 void AddMenus(Json& d, Runtime& rt, const Store& store, const AppServices& app) {
