@@ -198,7 +198,7 @@ async function main() {
     const context = await browser.newContext({
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
     });
-    if (mode === 'follow' || mode === 'replay') {
+    if (mode === 'follow' || mode === 'replay' || mode === 'cash') {
       // A returning player's park: the tours seen and the tutorial done, so no tour takes the camera or
       // holds the truck.
       await context.addInitScript(() => {
