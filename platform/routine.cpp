@@ -52,22 +52,16 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
     t_freeFrames[cls - 1] = f;
 }
 
-namespace {
-RoutineScheduler* g_current = nullptr;
-}
-
-RoutineScheduler* RoutineScheduler::Current() { return g_current; }
-
 RoutineScheduler::RoutineScheduler() {
     slots_.resize(1);  // slot 0 is "no routine"
     slots_.reserve(1024);
     order_.reserve(1024);
-    g_current = this;
+    current_ = this;
 }
 
 RoutineScheduler::~RoutineScheduler() {
     StopEverything();
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 bool RoutineScheduler::Running(uint32_t slot, uint32_t gen) const {
@@ -150,21 +144,6 @@ void RoutineScheduler::Finish(uint32_t idx) {
     if (h) h.destroy();
 }
 
-void RoutineScheduler::Suspend(uint32_t idx, WaitKind kind, Ticks wakeTick) {
-    Slot& s = slots_[idx];
-    s.wait = kind;
-    s.wakeTick = wakeTick;
-    s.minFrame = frame_ + 1;
-}
-
-void WaitForSeconds::await_suspend(Routine::Handle h) const {
-    auto* s = RoutineScheduler::Current();
-    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Time, s->now_ + SecondsToTicks(seconds));
-}
-void WaitForFrame::await_suspend(Routine::Handle h) const {
-    auto* s = RoutineScheduler::Current();
-    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Frame, 0);
-}
 void WaitUntil::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
     s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Until, 0);
@@ -304,38 +283,55 @@ void RoutineScheduler::StopEverything() {
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
-    if (live_ == 0) order_.clear();
+    if (live_ == 0) {
+        order_.clear();
+        if (inPass_) passCleared_ = true;
+    }
 }
 
 void RoutineScheduler::Run() {
+    // One walk resumes what is due and packs the routines still running, in
+    // start order; one that a later routine stops in this pass leaves a stale
+    // entry for the next pass to drop. Routines started meanwhile are appended
+    // after n and run from the next pass.
     const size_t n = order_.size();
+    size_t w = 0;
+    inPass_ = true;
+    passCleared_ = false;
     for (size_t i = 0; i < n; ++i) {
-        auto [idx, gen] = order_[i];
-        Slot& s = slots_[idx];
-        if (!s.live || s.gen != gen || s.executing || s.stopRequested) continue;
+        const Entry e = order_[i];
+        Slot& s = slots_[e.slot];
+        if (!s.live || s.gen != e.gen) continue;
+        // One running further up the stack, or stopped while it ran, waits as it is.
+        const bool waiting = !s.executing && !s.stopRequested;
         bool due = false;
-        switch (s.wait) {
+        switch (waiting ? s.wait : WaitKind::None) {
             case WaitKind::Time: due = frame_ >= s.minFrame && now_ >= s.wakeTick; break;
             case WaitKind::Frame: due = frame_ >= s.minFrame; break;
             case WaitKind::Until: due = frame_ >= s.minFrame && (!s.condition || s.condition()); break;
             case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
             case WaitKind::Tween:
                 // Resumed by the tween's completion; here only to end when it died.
-                if (s.tweenDied) Finish(idx);
-                continue;
+                if (s.tweenDied) Finish(e.slot);
+                break;
             case WaitKind::None: break;
         }
-        if (!due) continue;
-        if (!Entity::Lookup(s.owner)) {  // owner gone without telling us
-            Finish(idx);
-            continue;
+        if (due) {
+            // A condition may have started routines: slots_ can have moved.
+            if (!Entity::Lookup(slots_[e.slot].owner)) Finish(e.slot);  // owner gone without telling us
+            else Resume(e.slot);
         }
-        Resume(idx);
+        // Everything was stopped (the scene went): order_ holds only what started since.
+        if (passCleared_) {
+            inPass_ = false;
+            return;
+        }
+        const Slot& after = slots_[e.slot];
+        if (after.live && after.gen == e.gen) order_[w++] = e;
     }
-    // Drop finished entries, keeping start order.
-    size_t w = 0;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        auto e = order_[i];
+    inPass_ = false;
+    for (size_t i = n; i < order_.size(); ++i) {
+        const Entry e = order_[i];
         if (slots_[e.slot].live && slots_[e.slot].gen == e.gen) order_[w++] = e;
     }
     order_.resize(w);
