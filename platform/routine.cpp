@@ -54,7 +54,9 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
 
 RoutineScheduler::RoutineScheduler() {
     slots_.resize(1);  // slot 0 is "no routine"
+    extras_.resize(1);
     slots_.reserve(1024);
+    extras_.reserve(1024);
     order_.reserve(1024);
     current_ = this;
 }
@@ -93,23 +95,25 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     } else {
         idx = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
+        extras_.emplace_back();
     }
     Routine::Handle h = routine.Release();
     h.promise().slot = idx;
     Slot& s = slots_[idx];
+    Extra& x = extras_[idx];
     s.coroutine = h;
     s.owner = owner->entityId();
-    s.body = h.promise().body;
+    x.body = h.promise().body;
     s.live = true;
     s.executing = false;
     s.stopRequested = false;
     s.wait = WaitKind::None;
-    s.name.assign(name.data(), name.size());
+    x.name.assign(name.data(), name.size());
     uint32_t gen = s.gen;
     order_.push_back({idx, s.gen});
     ++live_;
     AddRef(s.owner);
-    if (s.body && !(s.body == s.owner)) AddRef(s.body);
+    if (x.body && !(x.body == s.owner)) AddRef(x.body);
     Resume(idx);  // runs up to the first wait
     return {idx, gen};
 }
@@ -128,14 +132,15 @@ void RoutineScheduler::Resume(uint32_t idx) {
 void RoutineScheduler::Finish(uint32_t idx) {
     Slot& s = slots_[idx];
     if (!s.live) return;
+    Extra& x = extras_[idx];
     Routine::Handle h = s.coroutine;
     DropRef(s.owner);
-    if (s.body && !(s.body == s.owner)) DropRef(s.body);
+    if (x.body && !(x.body == s.owner)) DropRef(x.body);
     s.coroutine = nullptr;
     s.live = false;
     s.stopRequested = false;
-    s.condition = nullptr;
-    s.name.clear();
+    x.condition = nullptr;
+    x.name.clear();
     ++s.gen;
     --live_;
     free_.push_back(idx);
@@ -147,7 +152,7 @@ void RoutineScheduler::Finish(uint32_t idx) {
 void WaitUntil::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
     s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Until, 0);
-    s->slots_[h.promise().slot].condition = condition;
+    s->extras_[h.promise().slot].condition = condition;
 }
 void WaitForRoutine::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
@@ -158,12 +163,13 @@ void WaitForRoutine::await_suspend(Routine::Handle h) const {
 void RoutineScheduler::AwaitTween(uint32_t idx, uint32_t tweenSlot, uint32_t tweenGen) {
     Suspend(idx, WaitKind::Tween, 0);
     Slot& s = slots_[idx];
-    s.tweenSlot = tweenSlot;
-    s.tweenGen = tweenGen;
+    Extra& x = extras_[idx];
+    x.tweenSlot = tweenSlot;
+    x.tweenGen = tweenGen;
     s.tweenDied = false;
     // Last in the list: routines waiting for one tween resume in the order they began to wait.
-    if (s.inTweenList) tweenWaiters_.erase(std::find(tweenWaiters_.begin(), tweenWaiters_.end(), idx));
-    s.inTweenList = true;
+    if (x.inTweenList) tweenWaiters_.erase(std::find(tweenWaiters_.begin(), tweenWaiters_.end(), idx));
+    x.inTweenList = true;
     tweenWaiters_.push_back(idx);
 }
 
@@ -172,13 +178,14 @@ void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool co
     for (size_t i = 0; i < tweenWaiters_.size();) {
         const uint32_t idx = tweenWaiters_[i];
         Slot& s = slots_[idx];
+        Extra& x = extras_[idx];
         const bool waiting = s.live && s.wait == WaitKind::Tween && !s.tweenDied;
-        if (waiting && (s.tweenSlot != tweenSlot || s.tweenGen != tweenGen)) {
+        if (waiting && (x.tweenSlot != tweenSlot || x.tweenGen != tweenGen)) {
             ++i;
             continue;
         }
         tweenWaiters_.erase(tweenWaiters_.begin() + static_cast<std::ptrdiff_t>(i));
-        s.inTweenList = false;
+        x.inTweenList = false;
         if (!waiting) continue;  // ended or waiting for something else: only listed
         if (!completed) {
             s.tweenDied = true;  // ends in the routine pass, away from the tween's internals
@@ -258,8 +265,8 @@ void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, 
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];
         if (!s.live || s.gen != gen) continue;
-        if (!(s.owner == id || (bodyToo && s.body == id))) continue;
-        if (byName && s.name != name) continue;
+        if (!(s.owner == id || (bodyToo && extras_[idx].body == id))) continue;
+        if (byName && extras_[idx].name != name) continue;
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
@@ -308,7 +315,9 @@ void RoutineScheduler::Run() {
         switch (waiting ? s.wait : WaitKind::None) {
             case WaitKind::Time: due = frame_ >= s.minFrame && now_ >= s.wakeTick; break;
             case WaitKind::Frame: due = frame_ >= s.minFrame; break;
-            case WaitKind::Until: due = frame_ >= s.minFrame && (!s.condition || s.condition()); break;
+            case WaitKind::Until:
+                due = frame_ >= s.minFrame && (!extras_[e.slot].condition || extras_[e.slot].condition());
+                break;
             case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
             case WaitKind::Tween:
                 // Resumed by the tween's completion; here only to end when it died.

@@ -163,7 +163,8 @@ private:
     friend struct WaitUntil;
     friend struct WaitForRoutine;
     enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine, Tween };
-    // What the routine pass reads for every routine comes first, in one cache line.
+    // What the routine pass reads for every routine, one cache line a routine;
+    // the rest, read when a routine starts, ends or waits, lies in extras_.
     struct alignas(64) Slot {
         Routine::Handle coroutine = nullptr;
         EntityId owner;
@@ -176,6 +177,8 @@ private:
         WaitKind wait = WaitKind::None;
         bool tweenDied = false;  // the tween waited for ended without completing
         RoutineHandle waitFor;
+    };
+    struct Extra {
         EntityId body;
         std::function<bool()> condition;
         std::string name;
@@ -197,6 +200,7 @@ private:
     void TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed);
 
     std::vector<Slot> slots_;
+    std::vector<Extra> extras_;  // by slot, beside slots_
     std::vector<uint32_t> free_;
     std::vector<uint32_t> tweenWaiters_;  // slots that wait, or lately waited, for a tween
     struct Entry {
