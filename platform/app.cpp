@@ -22,7 +22,7 @@ void SetApp(AppServices* app) { g_app = app; }
 
 void SendDesignEventToServices(std::string_view name) {
     AppServices& a = App();
-    a.eventsSent.emplace_back(name);
+    a.eventsSent.push_back(name);
     if (a.services && a.services->analytics) a.services->analytics->DesignEvent(name);
 }
 

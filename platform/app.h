@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event_log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/store.h"
@@ -15,7 +16,7 @@ struct AppServices {
     Store* store = nullptr;
     Services* services = nullptr;
     Settings settings;
-    std::vector<std::string> eventsSent;  // every design event, in order sent (state dumps)
+    EventLog eventsSent;  // every design event, in order sent (state dumps)
     int hapticsLight = 0;
     int hapticsMedium = 0;
 };
