@@ -14,21 +14,26 @@
 
 namespace pd {
 
-bool Store::Apply(const Op& op) {
-    const StoreValue* v = op.value ? &*op.value : nullptr;
+bool Store::Apply(OpView op) {
+    const StoreValue* v = op.value;
     Tell(WritePhase::Before, op.key, v);
     bool ok = op.all ? PersistDeleteAll() : v ? Persist(op.key, *v) : PersistDelete(op.key);
     if (!ok) return false;
     Tell(WritePhase::After, op.key, v);
     if (op.all) mirror_.clear();
-    else if (auto it = mirror_.find(op.key); !v && it != mirror_.end()) mirror_.erase(it);
-    else if (v) mirror_.insert_or_assign(op.key, *v);
+    else if (auto it = mirror_.find(op.key); it != mirror_.end()) {
+        if (v) it->second = *v;
+        else mirror_.erase(it);
+    } else if (v) {
+        mirror_.emplace(std::string(op.key), *v);
+    }
     return true;
 }
 
 bool Store::WriteHeld() {
     while (!held_.empty()) {
-        if (!Apply(held_.front())) return false;
+        const Op& h = held_.front();
+        if (!Apply({h.key, h.value ? &*h.value : nullptr, h.all})) return false;
         held_.erase(held_.begin());
     }
     return true;
@@ -41,7 +46,7 @@ void Store::Hold(Op op) {
     held_.push_back(std::move(op));
 }
 
-bool Store::Write(Op op) {
+bool Store::Write(OpView op) {
     const bool hadHeld = !held_.empty();
     // What was held goes first, so storage sees the writes in the game's order.
     if (WriteHeld() && Apply(op)) {
@@ -49,7 +54,7 @@ bool Store::Write(Op op) {
         reported_ = false;
         return true;
     }
-    Hold(std::move(op));
+    Hold({std::string(op.key), op.value ? std::optional<StoreValue>(*op.value) : std::nullopt, op.all});
     if (!reported_) {
         reported_ = true;
         log::Error((lastFailure_.empty() ? std::string("store: a save failed") : lastFailure_) +
@@ -75,10 +80,17 @@ std::string Store::Problem() const {
     return memoryOnly_;
 }
 
-bool Store::SetInt(std::string_view key, int32_t value) { return Write({std::string(key), value}); }
-bool Store::SetFloat(std::string_view key, float value) { return Write({std::string(key), value}); }
+bool Store::SetInt(std::string_view key, int32_t value) {
+    const StoreValue v = value;
+    return Write({key, &v});
+}
+bool Store::SetFloat(std::string_view key, float value) {
+    const StoreValue v = value;
+    return Write({key, &v});
+}
 bool Store::SetString(std::string_view key, std::string_view value) {
-    return Write({std::string(key), StoreValue(std::string(value))});
+    const StoreValue v = std::string(value);
+    return Write({key, &v});
 }
 
 const StoreValue* Store::Find(std::string_view key) const {
@@ -109,10 +121,10 @@ bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 bool Store::DeleteKey(std::string_view key) {
     const bool held = std::any_of(held_.begin(), held_.end(), [&](const Op& h) { return h.all || h.key == key; });
     if (!held && mirror_.find(key) == mirror_.end()) return true;
-    return Write({std::string(key), std::nullopt});
+    return Write({key, nullptr});
 }
 
-bool Store::DeleteAll() { return Write({std::string(), std::nullopt, true}); }
+bool Store::DeleteAll() { return Write({{}, nullptr, true}); }
 
 std::vector<StoreEntry> Store::Entries() const {
     std::vector<StoreEntry> out;

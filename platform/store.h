@@ -91,8 +91,14 @@ private:
         std::optional<StoreValue> value;
         bool all = false;
     };
-    bool Write(Op op);
-    bool Apply(const Op& op);  // to storage, then the mirror
+    // A write as it is made: its key is copied only when it has to be held back.
+    struct OpView {
+        std::string_view key;
+        const StoreValue* value = nullptr;
+        bool all = false;
+    };
+    bool Write(OpView op);
+    bool Apply(OpView op);  // to storage, then the mirror
     bool WriteHeld();
     void Hold(Op op);
     const StoreValue* Find(std::string_view key) const;
