@@ -178,6 +178,8 @@ public:
     }
 
 private:
+    // Machines and hangers earn nothing until their goals use them: those pads are theirs to buy.
+    static bool Sells(const PadView& p) { return p.kind != "Paint" && p.kind != "Cloth" && p.kind != "Pole"; }
     static const PadView* Target(const Snapshot& s) {
         auto it = s.hud.find("cash");
         if (it == s.hud.end()) return nullptr;
@@ -185,7 +187,7 @@ private:
         if (!cash) return nullptr;
         const PadView* best = nullptr;
         for (const PadView& p : s.pads) {
-            if (p.price <= 0 || p.price > *cash) continue;
+            if (p.price <= 0 || p.price > *cash || !Sells(p)) continue;
             if (!best || (p.pen && !best->pen) || (p.pen == best->pen && p.price < best->price)) best = &p;
         }
         return best;

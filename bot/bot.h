@@ -53,6 +53,7 @@ struct PadView {
     glm::vec3 zone{0.f};  // where to stand to pay
     int price = 0;        // still to pay
     bool pen = false;     // it unlocks a pen
+    std::string kind;     // what it sells: a BuildingType name, or "Player" for the truck pad
 };
 
 struct Snapshot {

@@ -17,6 +17,11 @@ namespace {
 constexpr float kArriveDistance = 1.5f;
 constexpr float kRewardApproach = 0.3f;  // share of the remaining way per frame
 constexpr float kPadStartDepth = 20.f;   // in front of the camera
+
+void KeepSource(Component* coin, CashSource from) {
+    if (auto* anim = dynamic_cast<CoinAnim*>(coin)) anim->origin = static_cast<int>(from);
+}
+const bool kConnected = (ResourceManager::CoinThrown().Connect(KeepSource), true);
 }  // namespace
 
 void CoinAnim::Start() { GBCol = GetComponent<BoxCollider>(); }
@@ -91,7 +96,8 @@ void CoinAnim::Update() {
 void CoinAnim::Arrive() {
     GameObject* go = gameObject();
     if (canGiveCash) {
-        if (ResourceManager* cash = ResourceManager::_instance.get()) cash->AddCash(coinsEarning);
+        if (ResourceManager* cash = ResourceManager::_instance.get())
+            cash->AddCashFrom(coinsEarning, static_cast<CashSource>(origin));
         haptics::Light();
         go->SetLocalScale(glm::vec3(1.f));
     }
@@ -108,6 +114,7 @@ PD_COMPONENT(CoinAnim, Behaviour) {
     t.Field("canMove", &CoinAnim::canMove);
     t.Field("coinsEarning", &CoinAnim::coinsEarning);
     t.Field("canGiveCash", &CoinAnim::canGiveCash);
+    t.State("origin", &CoinAnim::origin);
     t.Op("SetTargetToUnlock", &CoinAnim::SetTargetToUnlock);
     t.State("GBCol", &CoinAnim::GBCol);
 }

@@ -19,6 +19,7 @@ public:
     bool canMove = false;          // a flight is under way
     int coinsEarning = 0;          // paid when a reward coin arrives
     bool canGiveCash = false;      // true: reward flight; false: pad flight
+    int origin = 0;                // the CashSource of the burst that threw it
 
     void Start() override;
     void OnTriggerEnter(GameObject* other) override;

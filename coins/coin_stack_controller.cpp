@@ -85,7 +85,7 @@ void CoinStackController::AnimationComplete() {
     gameObject()->SetActive(false);
     isAnimating = false;
     if (ResourceManager* cash = ResourceManager::_instance.get())
-        cash->AddCash(GameRandom().Range(kMinPayment, kMaxPayment));
+        cash->AddCashFrom(GameRandom().Range(kMinPayment, kMaxPayment), CashSource::CashPiles);
 }
 
 void CoinStackController::MoveTowardsPlayerAnim() {

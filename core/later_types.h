@@ -12,5 +12,6 @@ PD_FORWARD(CoinAnim)               // coins/
 PD_FORWARD(ObjectStackController)  // stations/
 PD_FORWARD(PlayerController)       // player/
 PD_FORWARD(StaffController)        // staff/
+PD_FORWARD(StaffHolder)            // staff/
 
 }  // namespace pd

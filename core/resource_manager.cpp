@@ -39,6 +39,18 @@ constexpr CashTourKey kCashTours[] = {
 
 }  // namespace
 
+const char* CashSourceName(CashSource from) {
+    switch (from) {
+        case CashSource::Pens: return "pens";
+        case CashSource::UnloadZone: return "unload_zone";
+        case CashSource::Customers: return "customers";
+        case CashSource::CashPiles: return "cash_piles";
+        case CashSource::Rewards: return "rewards";
+        case CashSource::Other: break;
+    }
+    return "other";
+}
+
 void ResourceManager::Awake() {
     if (!_instance) _instance = this;
 }
@@ -64,8 +76,9 @@ void ResourceManager::StoreBalance() {
     storedCash_ = startingCash;
 }
 
-void ResourceManager::AddCash(int amount) {
+void ResourceManager::AddCashFrom(int amount, CashSource from) {
     earned_ += amount;
+    earnedBy_[static_cast<size_t>(from)] += amount;
     startingCash += amount;
     CareerLevelCash += amount;
     StoreBalance();
@@ -99,6 +112,11 @@ void ResourceManager::StartCashTours() {
         if (!tour) continue;  // no tour manager
         tours_[n] = StartCoroutine(std::move(tour));
     }
+}
+
+Signal<Component*, CashSource>& ResourceManager::CoinThrown() {
+    static Signal<Component*, CashSource> s;
+    return s;
 }
 
 Signal<int, Routine&>& ResourceManager::CashTourWanted() {
@@ -171,19 +189,20 @@ Ref<CoinAnim> ResourceManager::GetAvailableCoinFromPool() {
     return nullptr;
 }
 
-void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, int /*earnings*/) {
+void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, int /*earnings*/, CashSource from) {
     if (log::Enabled(LogLevel::Info)) log::Info("Coin===================" + std::to_string(count));
     if (!targetTransform) return;
-    StartCoroutine(CoinBurst(targetTransform->position(), count));
+    StartCoroutine(CoinBurst(targetTransform->position(), count, from));
 }
 
-Routine ResourceManager::CoinBurst(glm::vec3 around, int count) {
+Routine ResourceManager::CoinBurst(glm::vec3 around, int count, CashSource from) {
     size_t launched = 0;  // a count, not a list: a burst allocates nothing
     for (int i = 0; i < count; ++i) {
         const ForwardRef<CoinAnim> coin = GetAvailableCoinFromPool();
         // Every coin is out: the burst is cut short, without the closing pulses.
         if (!coin) co_return;
         GameObject* go = coin.component()->gameObject();
+        CoinThrown().Raise(coin.component(), from);
         if (log::Enabled(LogLevel::Info)) log::Info(go->name() + "======================= " + std::to_string(i));
         go->SetLocalScale(glm::vec3(5.f));
         go->SetPosition(around + glm::vec3(1.f));

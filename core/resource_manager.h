@@ -22,6 +22,13 @@ namespace pd {
 class Image;
 class Text;
 
+// Where a gain came from, for the balance trace. Coins remember the source of
+// the burst that threw them until they pay.
+enum class CashSource : int { Other, Pens, UnloadZone, Customers, CashPiles, Rewards };
+inline constexpr int kCashSources = 6;
+// Its name in the trace ("pens", "unload_zone", ...).
+const char* CashSourceName(CashSource from);
+
 class ResourceManager : public Behaviour {
 public:
     static Ref<ResourceManager> _instance;  // the first one created while none is live
@@ -47,7 +54,9 @@ public:
     void LateUpdate() override;
 
     // A gain: stored, label, career, OnResourceAdded, cash tours.
-    void AddCash(int amount);
+    void AddCash(int amount) { AddCashFrom(amount, CashSource::Other); }
+    // The same, tallied under where it came from.
+    void AddCashFrom(int amount, CashSource from);
     // Spending: the balance drops (it may go below zero), is stored and shown.
     void ChargeCash(int amount);
     // Sets the balance outright, stores and shows it; no career change, no event.
@@ -62,8 +71,8 @@ public:
     // The first hidden pool coin, its scale reset; none when all are out.
     Ref<CoinAnim> GetAvailableCoinFromPool();
     // Throws `count` coins around the target; each pays 1 when collected
-    // (`earnings` is not used).
-    void StartCoinEffect(GameObject* targetTransform, int count, int earnings);
+    // (`earnings` is not used), tallied under `from`.
+    void StartCoinEffect(GameObject* targetTransform, int count, int earnings, CashSource from = CashSource::Other);
 
     // For the HUD and tests.
     int careerLevelCash() const { return CareerLevelCash; }
@@ -71,6 +80,7 @@ public:
     // Every gain and every charge since scene start, for the balance trace.
     long long earnedTotal() const { return earned_; }
     long long spentTotal() const { return spent_; }
+    long long earnedFrom(CashSource from) const { return earnedBy_[static_cast<size_t>(from)]; }
     // The cash tour routine started for threshold n (0..3), if any.
     RoutineHandle tourRoutine(int n) const { return tours_[static_cast<size_t>(n)]; }
 
@@ -78,6 +88,9 @@ public:
     // the tour for threshold n (0..3) into the routine, or leaves it empty when
     // the level has no tour manager.
     static Signal<int, Routine&>& CashTourWanted();
+    // A burst threw this pool coin for `from`: the coin, which lives in a later
+    // folder, keeps the source until it pays.
+    static Signal<Component*, CashSource>& CoinThrown();
 
 protected:
     // The cash tour for threshold n (0..3); empty without a tour manager.
@@ -85,7 +98,7 @@ protected:
 
 private:
     PD_REGISTRY_FRIEND(ResourceManager);
-    Routine CoinBurst(glm::vec3 around, int count);
+    Routine CoinBurst(glm::vec3 around, int count, CashSource from);
     void StoreBalance();
     void StartCashTours();
 
@@ -94,6 +107,7 @@ private:
     int storedCash_ = 0;  // the balance as last stored
     long long earned_ = 0;
     long long spent_ = 0;
+    std::array<long long, kCashSources> earnedBy_{};
     std::array<RoutineHandle, 4> tours_{};
 };
 

@@ -5,7 +5,7 @@ namespace pd::keys {
 namespace {
 bool EndsWithEnumName(std::string_view rest, const EnumInfo& info) {
     for (const auto& n : info.names)
-        if (rest.size() >= n.size() && rest.substr(rest.size() - n.size()) == n) return true;
+        if (!n.empty() && rest.size() >= n.size() && rest.substr(rest.size() - n.size()) == n) return true;
     return false;
 }
 }  // namespace
@@ -19,6 +19,10 @@ bool IsCatalogued(std::string_view key) {
         if (key == k) return true;
     std::string_view level = kCurrentUpgradeLevel;
     if (key.size() >= level.size() && key.substr(key.size() - level.size()) == level) return true;
+    // A staff member's level: the level part, then its line of work.
+    if (size_t at = key.find(level); at != std::string_view::npos &&
+                                     EndsWithEnumName(key.substr(at + level.size()), EnumTraits<BuildingType>::Info()))
+        return true;
     std::string_view paid = kPricePaid;
     if (key.size() >= paid.size() && key.substr(key.size() - paid.size()) == paid) return true;
     size_t at = key.find(kCurrentItemCount);
@@ -28,6 +32,10 @@ bool IsCatalogued(std::string_view key) {
             EndsWithEnumName(rest, EnumTraits<BuildingType>::Info()))
             return true;
     }
+    at = key.find(kProductCount);
+    if (at != std::string_view::npos &&
+        EndsWithEnumName(key.substr(at + std::string_view(kProductCount).size()), EnumTraits<ItemTypes>::Info()))
+        return true;
     return false;
 }
 

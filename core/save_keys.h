@@ -28,10 +28,17 @@ inline constexpr const char* kLevelNo = "LevelNo";
 inline constexpr const char* kCurrentItemCount = "CurrentItemCount";
 inline constexpr const char* kCurrentUpgradeLevel = "CurrentUpgradeLevel";
 inline constexpr const char* kPricePaid = "PricePaid";
+inline constexpr const char* kProductCount = "ProductCount";
 
 // {buildingName}CurrentItemCount{ItemTypes}: a machine pile's top index.
 inline std::string PileCount(std::string_view buildingName, ItemTypes item) {
     return std::string(buildingName) + kCurrentItemCount + std::string(EnumName(item));
+}
+// {buildingName}ProductCount{ItemTypes}: a machine's product pile's top index,
+// apart from its input piles' keys so that an input and a product of one kind
+// never overwrite each other.
+inline std::string ProductPileCount(std::string_view buildingName, ItemTypes item) {
+    return std::string(buildingName) + kProductCount + std::string(EnumName(item));
 }
 // {buildingName}CurrentUpgradeLevel: written after each unlock or upgrade.
 inline std::string BuildingLevel(std::string_view buildingName) {
@@ -42,6 +49,10 @@ inline std::string BuildingPricePaid(std::string_view buildingName) { return std
 // {helperName}CurrentItemCount{BuildingType}: 1 once a staff member is unlocked.
 inline std::string StaffUnlocked(std::string_view helperName, BuildingType type) {
     return std::string(helperName) + kCurrentItemCount + std::string(EnumName(type));
+}
+// {helperName}CurrentUpgradeLevel{BuildingType}: a staff member's level (1 unlocked), written after each purchase.
+inline std::string StaffLevel(std::string_view helperName, BuildingType type) {
+    return std::string(helperName) + kCurrentUpgradeLevel + std::string(EnumName(type));
 }
 
 // Whether a stored key belongs to the catalogue above (plain or composite):

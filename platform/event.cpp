@@ -51,7 +51,7 @@ bool ReadConstant(const json& j, ParamKind kind, const EnumInfo* en, Value& v, L
             int i = -1;
             if (j.is_string() && en) i = en->Find(j.get<std::string>());
             else if (j.is_number_integer()) i = j.get<int>();
-            if (i < 0 || (en && i >= static_cast<int>(en->names.size())))
+            if (i < 0 || (en && !en->Has(i)))
                 return ReadFailType(
                     c, ("a value of " + (en ? en->name : std::string("the enum")) + " for \"arg\"").c_str(), j);
             v.kind = Value::Kind::Int;

@@ -18,9 +18,18 @@ EnumInfo MakeEnumInfo(const char* name, const char* list) {
     EnumInfo info;
     info.name = name;
     std::string cur;
+    int next = 0;
     for (const char* p = list;; ++p) {
         if (*p == ',' || *p == '\0') {
-            if (!cur.empty()) info.names.push_back(cur);
+            if (!cur.empty()) {
+                const size_t eq = cur.find('=');
+                if (eq != std::string::npos) {
+                    next = std::stoi(cur.substr(eq + 1));
+                    cur.resize(eq);
+                }
+                if (static_cast<int>(info.names.size()) <= next) info.names.resize(static_cast<size_t>(next) + 1);
+                info.names[static_cast<size_t>(next++)] = cur;
+            }
             cur.clear();
             if (*p == '\0') break;
         } else if (*p != ' ' && *p != '\n' && *p != '\t') {
@@ -28,6 +37,13 @@ EnumInfo MakeEnumInfo(const char* name, const char* list) {
         }
     }
     return info;
+}
+
+std::string EnumInfo::List() const {
+    std::string out;
+    for (const auto& n : names)
+        if (!n.empty()) out += (out.empty() ? "" : ", ") + n;
+    return out;
 }
 
 const char* ParamKindName(ParamKind k) {

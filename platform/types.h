@@ -72,15 +72,16 @@ inline EntityId Remapped(const RemapTable& m, EntityId id) {
 // ---------------------------------------------------------------- enums
 struct EnumInfo {
     std::string name;
-    std::vector<std::string> names;  // value i is names[i]
+    std::vector<std::string> names;  // value i is names[i]; "" where no value has that number
     int Find(std::string_view n) const {
+        if (n.empty()) return -1;
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == n) return static_cast<int>(i);
         return -1;
     }
-    std::string_view Name(int v) const {
-        return v >= 0 && v < static_cast<int>(names.size()) ? std::string_view(names[v]) : "";
-    }
+    bool Has(int64_t v) const { return v >= 0 && v < static_cast<int64_t>(names.size()) && !names[v].empty(); }
+    std::string_view Name(int v) const { return Has(v) ? std::string_view(names[v]) : ""; }
+    std::string List() const;  // "A, B, C"
 };
 EnumInfo MakeEnumInfo(const char* name, const char* commaSeparated);
 
@@ -94,8 +95,9 @@ std::string_view EnumName(E v) {
     return EnumTraits<E>::Info().Name(static_cast<int>(v));
 }
 
-// Declares an enum whose values are numbered from 0 in the order given, with
-// their names available to content, logs and saved keys. Use inside namespace pd.
+// Declares an enum whose values are numbered from 0 in the order given (a value
+// may set its number, "Name = 20", and the ones after it count on from there),
+// with their names available to content, logs and saved keys. Use inside namespace pd.
 #define PD_ENUM(E, ...)                                                  \
     enum class E { __VA_ARGS__ };                                        \
     template <>                                                          \
@@ -403,14 +405,12 @@ struct Codec<E> {
             }
         } else if (j.is_number_integer()) {
             auto i = j.get<int64_t>();
-            if (i >= 0 && i < static_cast<int64_t>(info.names.size())) {
+            if (info.Has(i)) {
                 v = static_cast<E>(i);
                 return true;
             }
         }
-        std::string expected = "one of " + info.name + " (";
-        for (size_t i = 0; i < info.names.size(); ++i) expected += (i ? ", " : "") + info.names[i];
-        expected += ")";
+        std::string expected = "one of " + info.name + " (" + info.List() + ")";
         return ReadFailType(c, expected.c_str(), j);
     }
     static void Hash(const E& v, Hasher& h) { h.I32(static_cast<int>(v)); }

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "render/people_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -421,6 +422,7 @@ const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        for (const std::string& p : PeopleMeshNames()) n.push_back(p);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -473,6 +475,7 @@ MeshData BuildMesh(std::string_view name) {
             return d;
         }
     if (BuildTransportMesh(name, d)) return d;
+    if (BuildPeopleMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "render/people_draw.h"
 
 namespace pd::render {
 namespace {
@@ -243,7 +244,8 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                     out.particles.push_back(
                         {{glow, r}, {1.f, 0.86f, 0.35f, 0.35f + 0.5f * flash}, {0.f, 0.f, 0.f, 0.f}});
                 }
-                out.items.push_back({id, transparent, {world, color}});
+                if (IsPerson(mr->mesh)) AddPerson(*o, world, id, color, meshes, out);
+                else out.items.push_back({id, transparent, {world, color}});
                 if (md.castsShadow) {
                     glm::vec3 p = o->position(), s = o->lossyScale();
                     float r = md.footprint * std::max(std::abs(s.x), std::abs(s.z));

@@ -1,4 +1,4 @@
-// A holding station: its visitor routine map, the pile and the registration.
+// A holding station: its signals, the pile and the registration.
 // The sides live beside it: object_stack_pick.cpp, object_stack_pen.cpp and
 // object_stack_heli.cpp.
 #include "stations/object_stack_controller.h"
@@ -10,35 +10,6 @@
 namespace pd {
 
 using stack_show::Show;
-
-// ---------------------------------------------------------------- visitor routine map
-
-uint64_t VisitorRoutineMap::Key(const GameObject* o) {
-    const EntityId id = o ? o->entityId() : EntityId{};
-    return (uint64_t{id.slot} << 32) | id.gen;
-}
-
-void VisitorRoutineMap::Replace(const GameObject* visitor, RoutineHandle handle) {
-    auto [it, fresh] = map_.try_emplace(Key(visitor), handle);
-    if (fresh) return;
-    if (it->second != handle) it->second.Stop();
-    it->second = handle;
-}
-
-bool VisitorRoutineMap::StopAndRemove(const GameObject* visitor) {
-    auto it = map_.find(Key(visitor));
-    if (it == map_.end()) return false;
-    it->second.Stop();
-    map_.erase(it);
-    return true;
-}
-
-bool VisitorRoutineMap::Contains(const GameObject* visitor) const { return map_.count(Key(visitor)) != 0; }
-
-RoutineHandle VisitorRoutineMap::Find(const GameObject* visitor) const {
-    auto it = map_.find(Key(visitor));
-    return it == map_.end() ? RoutineHandle{} : it->second;
-}
 
 // ---------------------------------------------------------------- signals
 
@@ -143,6 +114,7 @@ PD_COMPONENT(ObjectStackController, Behaviour) {
     t.Op("OnHeliExitDrop", &ObjectStackController::OnHeliExitDrop);
     t.Op("OnObjectAdd", &ObjectStackController::OnObjectAdd);
     t.Op("StopPickupRoutine", &ObjectStackController::StopPickupRoutine);
+    t.State("servedVisitor", &ObjectStackController::servedVisitor_);
     t.Op("DisableCoroutineWithTransform", &ObjectStackController::DisableCoroutineWithTransform);
     t.Op("TakeObject", &ObjectStackController::TakeObject);
     t.Op("GiveObject", &ObjectStackController::GiveObject);

@@ -7,7 +7,6 @@
 // object_stack_heli.cpp.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -15,6 +14,7 @@
 #include "core/game_types.h"
 #include "core/later_types.h"
 #include "core/required_items.h"
+#include "core/visitor_routine_map.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/physics_components.h"
@@ -30,29 +30,6 @@ namespace pd {
 class HeliPickObj;
 class LevelManager;
 class PlayerStackController;
-
-// One timed routine per visitor. Storing a new one for a visitor stops the
-// routine already running for it, so a visitor that has left is never served
-// by a routine nobody can stop any more. A copy starts empty: routines belong
-// to the station that started them.
-class VisitorRoutineMap {
-public:
-    VisitorRoutineMap() = default;
-    VisitorRoutineMap(const VisitorRoutineMap&) {}
-    VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
-
-    void Replace(const GameObject* visitor, RoutineHandle handle);
-    // Stops and forgets the visitor's routine; false when there was none.
-    bool StopAndRemove(const GameObject* visitor);
-    bool Contains(const GameObject* visitor) const;
-    // Running handle stored for the visitor, or a stale one.
-    RoutineHandle Find(const GameObject* visitor) const;
-    size_t size() const { return map_.size(); }
-
-private:
-    static uint64_t Key(const GameObject* o);
-    std::map<uint64_t, RoutineHandle> map_;
-};
 
 class ObjectStackController : public Behaviour {
 public:
@@ -128,7 +105,13 @@ public:
     static Signal<ObjectStackController&>& ItemForStaff();
 
 private:
+    PD_REGISTRY_FRIEND(ObjectStackController);
     Routine PickRoutine(Ref<PlayerStackController> inventory);
+    static bool IsServed(const GameObject& visitor);
+    void Serve(GameObject* visitor, PlayerStackController* inv);
+    Routine ServeRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
+    void EndServe();
+    ItemTypes TakeFromPile();
     Routine DropRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory);
     Routine DestroyAfter(float seconds);
     // The ring runs down, the dinosaur shrinks and jumps onto the visitor.
@@ -150,6 +133,7 @@ private:
         CatchRing(const CatchRing&) {}
         CatchRing& operator=(const CatchRing&) { return *this; }
     } ring_;
+    Ref<GameObject> servedVisitor_;  // the customer or worker being handed an item
 };
 
 }  // namespace pd

@@ -122,7 +122,8 @@ void ObjectStackController::Place(PlayerStackController& inventory, ItemTypes ki
     ObjectToModify.currentStackCount += 1;
     inventory.RemoveObjects(kind);
     OnObjectAdded.Invoke();
-    if (ResourceManager* cash = ResourceManager::_instance.get()) cash->StartCoinEffect(gameObject(), 5, 5);
+    if (ResourceManager* cash = ResourceManager::_instance.get())
+        cash->StartCoinEffect(gameObject(), 5, 5, CashSource::Pens);
 }
 
 }  // namespace pd

@@ -12,6 +12,7 @@
 #include "platform/navigation_components.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "player/stacking.h"
 #include "stations/object_stack_show.h"
 
 namespace pd {
@@ -33,6 +34,10 @@ void ObjectStackController::OnPlayerEnter(GameObject* visitor) {
     // The truck's catching range is a volume under the truck: it counts as the truck.
     PlayerStackController* inv = visitor ? visitor->GetComponentInParent<PlayerStackController>() : nullptr;
     if (!inv) return;
+    if (IsServed(*visitor)) {
+        Serve(visitor, inv);
+        return;
+    }
 
     // The lasso lock goes to the first pick zone entered, also when the
     // visitor is too full for a line to be drawn.
@@ -135,7 +140,99 @@ void ObjectStackController::LandCatch(Ref<PlayerStackController> inventory) {
     LineRendererController::collisonOff = false;
 }
 
+// Customers and workers are served, not caught: the item they are handed
+// comes off the pile, the station stays where it is, and the truck's lasso
+// lock is none of their business.
+bool ObjectStackController::IsServed(const GameObject& visitor) {
+    return visitor.CompareTag("Customer") || visitor.CompareTag("Staff");
+}
+
+void ObjectStackController::Serve(GameObject* visitor, PlayerStackController* inv) {
+    if (visitor->CompareTag("Staff")) {
+        inPickUpRange = true;
+        isPickUpStaff = true;
+    }
+    // One item at a time; whoever waits is offered the next when this one is handed over.
+    if (pickupRunning || !inv->CanAddObject() || ObjectToModify.currentStackCount < 0) return;
+    runningCoroutines.Replace(visitor, StartCoroutine(ServeRoutine(visitor, inv)));
+}
+
+Routine ObjectStackController::ServeRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory) {
+    pickupRunning = true;
+    servedVisitor_ = visitor;
+    ring_.tween.Kill();
+    Show(pickUpObjectTempBase, true);
+    Show(pickUpObjectTemp, true);
+    Tween ring;
+    if (Image* fill = pickUpObjectTemp.get()) {
+        fill->fillAmount = 1.f;
+        ring = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime);
+    } else {
+        ring = DelayedCall(itemMoveTime, {}, this);
+    }
+    ring_.tween = ring;
+    co_await ring;
+    ring_.tween = {};
+    EndServe();
+    PlayerStackController* inv = inventory.get();
+    GameObject* who = visitor.get();
+    // The one being served is the picker: it completes while it still stands
+    // here with room, whoever else is in the zone.
+    if (!inv || !who || !who->activeInHierarchy() || !inv->CanAddObject()) co_return;
+    const ItemTypes kind = TakeFromPile();
+    if (kind == ItemTypes::None) co_return;
+    inv->AddObjects(kind);
+}
+
+void ObjectStackController::EndServe() {
+    pickupRunning = false;
+    servedVisitor_ = {};
+    Show(pickUpObjectTempBase, false);
+    Show(pickUpObjectTemp, false);
+    if (Image* fill = pickUpObjectTemp.get()) fill->fillAmount = 1.f;
+}
+
+// The top item leaves the pile: from the last slot that shows one (a pen or
+// a hanger with places), or off the count of a plain pile.
+ItemTypes ObjectStackController::TakeFromPile() {
+    if (ObjectToModify.currentStackCount < 0) return ItemTypes::None;
+    const auto& slots = ObjectToModify.stackedRawMaterials;
+    bool slotted = false;
+    for (size_t j = slots.size(); j-- > 0;) {
+        StackSlot* slot = slots[j] ? slots[j]->GetComponent<StackSlot>() : nullptr;
+        if (!slot) continue;
+        slotted = true;
+        for (const Items& e : slot->item)
+            if (e.item && e.item->activeSelf()) {
+                e.item->SetActive(false);
+                slot->isActive = false;
+                ObjectToModify.currentStackCount -= 1;
+                return e.itemTypes;
+            }
+    }
+    if (slotted) {
+        // The count says there is an item but no slot shows one: the count is put right.
+        ObjectToModify.currentStackCount = -1;
+        return ItemTypes::None;
+    }
+    if (!isClothStack) ObjectToModify.RemoveObject();
+    return ObjectToModify.itemType;
+}
+
 void ObjectStackController::OnPlayerExit(GameObject* visitor) {
+    if (visitor && IsServed(*visitor)) {
+        if (visitor->CompareTag("Staff")) {
+            inPickUpRange = false;
+            isPickUpStaff = false;
+        }
+        // Leaving before the item is handed over abandons it; the station serves the next one.
+        DisableCoroutineWithTransform(visitor);
+        if (servedVisitor_.get() == visitor) {
+            ring_.tween.Kill();
+            EndServe();
+        }
+        return;
+    }
     // Leaving any pick zone ends whatever lasso line is up.
     const bool wasPickable = LineRendererController::isPickable;
     LineRendererController::collisonOff = false;

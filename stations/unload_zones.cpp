@@ -50,7 +50,8 @@ void UnloadZone::Pay() {
     const int coins = GameRandom().Range(0, 5);
     ++unloaded;
     coinsThrown += coins;
-    if (ResourceManager* cash = ResourceManager::_instance.get()) cash->StartCoinEffect(gameObject(), coins, coins);
+    if (ResourceManager* cash = ResourceManager::_instance.get())
+        cash->StartCoinEffect(gameObject(), coins, coins, CashSource::UnloadZone);
 }
 
 void UnloadZone::ShowPopUP() {

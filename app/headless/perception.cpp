@@ -132,6 +132,7 @@ struct Walk {
         p.zone = zone->gameObject()->position();
         p.price = pad.RemainingPayment();
         p.pen = pad.buildingType == BuildingType::RawMaterial;
+        p.kind = std::string(EnumName(pad.buildingType));
         s.pads.push_back(p);
     }
 

@@ -37,13 +37,15 @@ Json Pads(Runtime& rt, const Store&) {
     return pads.empty() ? Json() : pads;
 }
 
-// Cash gains by where they came from, since scene start. Pens and unload
-// zones pay in coins, told apart once a coin carries where it was thrown from;
-// customers and cash piles get their own entry as they come into the park.
+// Cash gains by where they came from, since scene start: every source
+// always, so a chart's series do not come and go.
 Json Earned(Runtime&, const Store&) {
     ResourceManager* cash = ResourceManager::_instance.get();
     if (!cash) return {};
-    return {{"coins", cash->earnedTotal()}};
+    Json earned = Json::object();
+    for (int s = 0; s < kCashSources; ++s)
+        earned[CashSourceName(static_cast<CashSource>(s))] = cash->earnedFrom(static_cast<CashSource>(s));
+    return earned;
 }
 
 const Figure kFigures[] = {

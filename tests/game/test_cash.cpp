@@ -272,9 +272,10 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     box->isTrigger = true;
     box->size = glm::vec3(12.f);
     rt->Frame();
-    cash->StartCoinEffect(pen, 5, 99);
+    cash->StartCoinEffect(pen, 5, 99, CashSource::Pens);
     rt->Frames(120);
     EXPECT_EQ(cash->startingCash, 5);  // one unit per coin, whatever the earnings
+    EXPECT_EQ(cash->earnedFrom(CashSource::Pens), 5);
     EXPECT_EQ(Stored("CurrentCoinCollected"), 5);
     EXPECT_EQ(app.hapticsLight, 10);  // one per arrival, one per coin at the burst's end
     EXPECT_EQ(ActiveCoins(cash), 0);
@@ -284,9 +285,13 @@ TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
         EXPECT_FALSE(coin->Trigger()->enabled());  // picked once only
         EXPECT_EQ(coin->gameObject()->localScale(), glm::vec3(1.f));
     }
-    cash->StartCoinEffect(pen, 5, 0);  // the same coins go out again
+    cash->StartCoinEffect(pen, 5, 0, CashSource::UnloadZone);  // the same coins go out again, for a sale
     rt->Frames(120);
     EXPECT_EQ(cash->startingCash, 10);
+    // A pooled coin pays to the source that threw it last.
+    EXPECT_EQ(cash->earnedFrom(CashSource::Pens), 5);
+    EXPECT_EQ(cash->earnedFrom(CashSource::UnloadZone), 5);
+    EXPECT_EQ(cash->earnedTotal(), 10);
     EXPECT_EQ(CoinObjects(), 5);
 }
 

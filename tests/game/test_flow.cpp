@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -26,8 +27,7 @@ namespace fs = std::filesystem;
 class FlowTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / "paddock-flow";
-        fs::remove_all(root);
+        root = tmp.path;
         const fs::path src = PADDOCK_SOURCE_DIR;
         fs::create_directories(root);
         fs::copy(src / "tests/fixtures/flow/content", root / "content", fs::copy_options::recursive);
@@ -54,6 +54,7 @@ protected:
     }
     int SceneIndex() { return rt->activeScene() ? rt->activeScene()->buildIndex() : -1; }
 
+    testing::FreshDir tmp{"paddock-flow"};
     fs::path root;
 };
 

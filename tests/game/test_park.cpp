@@ -21,6 +21,7 @@
 #include "player/cameras.h"
 #include "tests/game/park_drive.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -253,7 +254,8 @@ TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
 
 TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
     ResetSocialForTests();
-    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-dump.json").string();
+    testing::FreshDir tmp("paddock-park-dump");
+    const std::string out = (tmp.path / "dump.json").string();
     ASSERT_EQ(app::RunSim({"--level", kPark, "--seconds", "30", "--dump", out}, false), 0);
     std::ifstream in(out);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
@@ -286,7 +288,8 @@ TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {
 
 TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
     ResetSocialForTests();
-    const std::string out = (std::filesystem::temp_directory_path() / "paddock-park-autoplay.json").string();
+    testing::FreshDir tmp("paddock-park-autoplay");
+    const std::string out = (tmp.path / "dump.json").string();
     ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--dump", out}, false), 0);
     std::ifstream in(out);
     nlohmann::json d = nlohmann::json::parse(in, nullptr, false);
@@ -322,10 +325,10 @@ TEST(ParkSim, TheBotKeepsDeliveringWhileTheHelicopterEmptiesThePens) {
 // no unlock is announced again.
 TEST(ParkSim, PurchasesSurviveARestart) {
     ResetSocialForTests();
-    const auto dir = std::filesystem::temp_directory_path() / "paddock-pads-restart";
-    std::filesystem::remove_all(dir);
+    testing::FreshDir fresh("paddock-pads-restart");
+    ASSERT_FALSE(fresh.path.empty());
+    const auto dir = fresh.path;
     const std::string first = (dir / "first.json").string(), second = (dir / "second.json").string();
-    std::filesystem::create_directories(dir);
     ASSERT_EQ(app::RunSim({"--level", kPark, "--autoplay", "--seconds", "300", "--save", dir.string(), "--dump", first},
                           false),
               0);
@@ -347,7 +350,6 @@ TEST(ParkSim, PurchasesSurviveARestart) {
     EXPECT_GE(bought, 2);  // the bot buys pens within its first minutes
     EXPECT_EQ(b["cash"], a["cash"]);
     for (const auto& e : b["events"]) EXPECT_NE(e.get<std::string>().rfind("BuildingUnlocked:", 0), 0u) << e;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -88,13 +89,19 @@ TEST(SaveKeys, CatalogueCoversPlainAndCompositeKeys) {
         {"intialtut2", true},
         {"ReceptionShown", true},
         {keys::PileCount("Paint Shop", ItemTypes::Stegosaurus_Dino), true},
+        {keys::PileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {keys::ProductPileCount("Dye Works", ItemTypes::Shirt_Product), true},
+        {"ProductCount", false},
         {keys::BuildingLevel("Paint Shop"), true},
         {keys::StaffUnlocked("Worker 1", BuildingType::Cloth), true},
+        {keys::StaffLevel("Worker 1", BuildingType::Paint), true},
+        {"Worker 1CurrentUpgradeLevelPainter", false},
         {"settingsVolume", false},
         {"CurrentItemCount", false},
     };
     for (const auto& c : cases) EXPECT_EQ(keys::IsCatalogued(c.key), c.catalogued) << c.key;
     EXPECT_EQ(keys::StaffUnlocked("Ann", BuildingType::Pole), "AnnCurrentItemCountPole");
+    EXPECT_EQ(keys::StaffLevel("Ann", BuildingType::Pole), "AnnCurrentUpgradeLevelPole");
 }
 
 class RequiredItemsTest : public GameTest {
@@ -217,7 +224,8 @@ TEST_F(GameTest, UsageKeyIsNeverLogged) {
 
 // The headless runner end to end: dump, save directory, determinism.
 nlohmann::json RunAndDump(std::vector<std::string> args, int* status = nullptr) {
-    std::string out = (std::filesystem::temp_directory_path() / "paddock-dump.json").string();
+    testing::FreshDir tmp("paddock-dump");
+    const std::string out = (tmp.path / "dump.json").string();
     args.push_back("--dump");
     args.push_back(out);
     int rc = app::RunSim(args, false);

@@ -223,8 +223,8 @@ TEST_F(StationTest, AFullTruckTakesTheLockWithoutALine) {
 }
 
 TEST_F(StationTest, LeavingOrAnEmptyZoneAbandonsTheCatch) {
-    // Leaving before the ring empties; a customer, who sets no picker flag.
-    for (const char* t : {"Player", "Customer"}) {
+    // Leaving before the ring empties: the truck, and a customer or worker being served.
+    for (const char* t : {"Player", "Customer", "Staff"}) {
         const std::string tag = t;
         PlayerStackController* visitor = Carrier("Visitor", tag, 5);
         ObjectStackController* dino = Dino("Dino 1", {4, 0, 0});
@@ -232,17 +232,71 @@ TEST_F(StationTest, LeavingOrAnEmptyZoneAbandonsTheCatch) {
         dino->OnPlayerEnter(visitor->gameObject());
         rt->Frames(10);
         EXPECT_TRUE(dino->pickupRunning) << tag;
-        if (tag == "Player") {
-            dino->OnPlayerExit(visitor->gameObject());
-            EXPECT_FALSE(dino->pickUpObjectTemp->gameObject()->activeSelf());
-        }
+        dino->OnPlayerExit(visitor->gameObject());
+        EXPECT_FALSE(dino->pickUpObjectTemp->gameObject()->activeSelf()) << tag;
         rt->Frames(kSecond);
-        EXPECT_FALSE(dino->pickupRunning) << tag;  // also when nobody left the zone
+        EXPECT_FALSE(dino->pickupRunning) << tag;
         EXPECT_EQ(visitor->totalObjectsStored, 0) << tag;
         EXPECT_EQ(dino->gameObject()->localScale(), glm::vec3(1.f)) << tag;
-        if (tag != "Player") dino->OnPlayerExit(visitor->gameObject());  // leaving frees the lasso for the next round
         Destroy(dino->gameObject());
         Destroy(visitor->gameObject());
+        rt->Frame();
+    }
+}
+
+// Customers and workers are served, not caught: the item comes off the pile
+// to them as the picker, whoever else stands in the zone; the station is
+// neither thrown nor destroyed, and the truck's lasso lock is left alone.
+TEST_F(StationTest, CustomersAndWorkersAreServedWithoutTheLasso) {
+    struct Case {
+        const char* tag;
+        bool pen;        // a pen's slots, else a plain pile that never runs dry
+        bool truckLock;  // the truck holds the lasso at another dinosaur meanwhile
+    };
+    const Case cases[] = {
+        {"Customer", false, false}, {"Staff", false, false},   {"Customer", true, false},
+        {"Staff", true, true},      {"Customer", false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.tag) + (c.pen ? " at a pen" : " at a pile") + (c.truckLock ? ", lasso up" : "");
+        PlayerStackController* truck = Truck();
+        ObjectStackController* other = Dino("Dino 2", {-4, 0, 0});
+        ObjectStackController* station = c.pen ? Pen(2, {ItemTypes::Trex_Dino}) : Dino("Dino 1", {4, 0, 0});
+        other->itemMoveTime = 5.f;  // the truck's catch runs all through the serving
+        PlayerStackController* visitor = Carrier("Visitor", c.tag, 3);
+        rt->Frame();
+        if (c.pen) {  // one dinosaur in the first of its two slots
+            StackSlot* first = station->ObjectToModify.stackedRawMaterials[0]->GetComponent<StackSlot>();
+            first->item[0].item->SetActive(true);
+            first->isActive = true;
+            station->ObjectToModify.currentStackCount = 0;
+        }
+        if (c.truckLock) other->OnPlayerEnter(truck->gameObject());
+        station->OnPlayerEnter(visitor->gameObject());
+        EXPECT_EQ(LineRendererController::collisonOff, c.truckLock) << what;
+        EXPECT_TRUE(station->pickupRunning) << what;
+        rt->Frames(kSecond);
+        EXPECT_EQ(visitor->CountOf(ItemTypes::Trex_Dino), 1) << what;
+        EXPECT_FALSE(station->pickupRunning) << what;
+        EXPECT_EQ(station->gameObject()->localScale(), glm::vec3(1.f)) << what;
+        EXPECT_EQ(station->gameObject()->position(), c.pen ? glm::vec3(0.f) : glm::vec3(4, 0, 0)) << what;
+        if (c.pen) {
+            EXPECT_EQ(Shown(station), "..") << what;  // its slot is free for the next drop
+            EXPECT_EQ(station->ObjectToModify.currentStackCount, -1) << what;
+            station->OnPlayerEnter(visitor->gameObject());  // nothing left to hand out
+            EXPECT_FALSE(station->pickupRunning) << what;
+        }
+        station->OnPlayerExit(visitor->gameObject());
+        EXPECT_EQ(LineRendererController::collisonOff, c.truckLock) << what << ": its leaving frees no lock";
+        rt->Frame();
+        EXPECT_EQ(line->positionCount(), c.truckLock ? 2 : 0) << what << ": the truck's line stays up";
+        EXPECT_TRUE(station->gameObject()) << what;
+        Destroy(truck->gameObject());
+        Destroy(visitor->gameObject());
+        Destroy(other->gameObject());
+        Destroy(station->gameObject());
+        LineRendererController::collisonOff = LineRendererController::isPickable = false;
         rt->Frame();
     }
 }

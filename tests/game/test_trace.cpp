@@ -77,7 +77,8 @@ TEST_F(TraceTest, APurchaseAndAGainShowAtTheSecondTheyHappen) {
         EXPECT_EQ(line["t"], c.second);
         EXPECT_EQ(line["pads"]["Shed"]["level"], c.level);
         EXPECT_EQ(line["cash"], c.cash);
-        EXPECT_EQ(line["earned"]["coins"], c.earned);
+        EXPECT_EQ(line["earned"]["other"], c.earned);
+        EXPECT_EQ(line["earned"]["pens"], 0);
         EXPECT_EQ(line["spent"]["pads"], c.spent);
     }
     EXPECT_EQ(lines.at(2)["pads"]["Shed"]["remaining"], 10);

@@ -19,6 +19,7 @@
 #include "player/stacking.h"
 #include "staff/staff_controller.h"
 #include "tests/game/game_world.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -435,7 +436,8 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
         {"{\"frames\": -5, \"input\": []}", "field \"frames\""},
         {"{\"frames\": 1e300, \"input\": []}", "field \"frames\""},
     };
-    auto path = std::filesystem::temp_directory_path() / "paddock-script.json";
+    testing::FreshDir tmp("paddock-script");
+    const auto path = tmp.path / "script.json";
     for (const auto& c : cases) {
         {
             std::ofstream out(path);
@@ -485,8 +487,8 @@ namespace pd {
 namespace {
 
 TEST(Replay, RecordedRunVerifiesAndAChangedHashIsCaught) {
-    auto dir = std::filesystem::temp_directory_path();
-    std::string rec = (dir / "paddock-replay.json").string();
+    testing::FreshDir tmp("paddock-replay");
+    const std::string rec = (tmp.path / "run.json").string();
     std::string script = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/test_drive.json";
     ASSERT_EQ(app::RunSim({"--input", script, "--seconds", "3", "--record", rec}, false), 0);
     EXPECT_EQ(app::RunSim({"--input", rec, "--seconds", "3", "--verify"}, false), 0);
@@ -526,8 +528,8 @@ TEST(Replay, AReplayRunsTheWholeRecordingAndChecksItsEnd) {
 // A run recorded on saved progress carries that progress, so it replays the
 // same with no save at all (and never touches the save it came from).
 TEST(Replay, ARunFromSavedProgressReplaysWithoutTheSave) {
-    auto dir = std::filesystem::temp_directory_path() / "paddock-replay-save";
-    std::filesystem::remove_all(dir);
+    testing::FreshDir tmp("paddock-replay-save");
+    const auto dir = tmp.path;
     {
         StoreOpenResult s = OpenStore(dir.string());
         ASSERT_TRUE(s.store) << s.error;

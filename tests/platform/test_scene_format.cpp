@@ -20,6 +20,10 @@
 #include "platform/tween.h"
 
 namespace pd {
+
+// Values may set their number; the ones after count on, and the gap has no name.
+PD_ENUM(ExampleCrate, Small, Large, Huge = 20, Giant)
+
 namespace {
 
 // The small component, record and asset types the example uses.
@@ -102,6 +106,36 @@ void ExpectVec(const glm::vec3& got, const glm::vec3& want) {
 }
 void ExpectColour(const glm::vec4& got, const glm::vec4& want) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << "channel " << i;
+}
+
+TEST(SceneFormat, NumberedEnumValuesKeepTheirNumbers) {
+    EXPECT_EQ(static_cast<int>(ExampleCrate::Giant), 21);
+    struct Case {
+        json given;
+        bool read;
+        ExampleCrate value;
+    } cases[] = {
+        {"Large", true, ExampleCrate::Large},
+        {"Huge", true, ExampleCrate::Huge},
+        {21, true, ExampleCrate::Giant},
+        {1, true, ExampleCrate::Large},
+        {2, false, {}},
+        {19, false, {}},
+        {22, false, {}},
+        {"", false, {}},
+        {"Huge=20", false, {}},
+    };
+    for (const auto& c : cases) {
+        LoadContext ctx;
+        ExampleCrate v{};
+        EXPECT_EQ(Codec<ExampleCrate>::Read(c.given, v, ctx), c.read) << c.given.dump();
+        if (c.read) EXPECT_EQ(v, c.value) << c.given.dump();
+        else
+            EXPECT_NE(ctx.error().find("one of ExampleCrate (Small, Large, Huge, Giant)"), std::string::npos)
+                << ctx.error();
+    }
+    EXPECT_EQ(EnumName(ExampleCrate::Giant), "Giant");
+    EXPECT_EQ(EnumName(static_cast<ExampleCrate>(5)), "");
 }
 
 TEST(SceneFormat, DocumentedExampleLoads) {

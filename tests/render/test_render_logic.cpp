@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/physics_components.h"
@@ -267,6 +268,40 @@ TEST(RenderCulling, LeavesOutWhatTheCameraCannotSee) {
     EXPECT_EQ(trees, 1);
     EXPECT_GT(segments, 0);
     EXPECT_LT(segments, 10);
+    Camera::SetScreenSize(450, 800);
+}
+
+// A walking figure swings its legs opposite ways; standing, its feet stay together.
+TEST(RenderPeople, AWalkingFigureSwingsItsLegs) {
+    Camera::SetScreenSize(390, 844);
+    Runtime rt(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+    Camera* cam = CameraAtMinusTen(rt);
+    MeshLibrary meshes;
+    GameObject* o = rt.CreateObject("Visitor");
+    o->AddComponent<MeshRenderer>()->mesh = "customer";
+    Animator* anim = o->AddComponent<Animator>();
+    std::string err;
+    anim->controller = static_cast<AnimatorController*>(rt.content().GetAsset("PersonWalk", &err));
+    ASSERT_TRUE(anim->controller) << err;
+    auto feet = [&] {
+        FrameDraw frame;
+        CollectScene(*rt.activeScene(), *cam, meshes, frame);
+        std::vector<float> z;
+        int bodies = 0;
+        for (const DrawItem& it : frame.items) {
+            bodies += it.mesh == meshes.Id("customer");
+            if (it.mesh == meshes.Id("person_leg")) z.push_back((it.instance.model * glm::vec4(0, -0.66f, 0, 1)).z);
+        }
+        EXPECT_EQ(bodies, 1);
+        EXPECT_EQ(z.size(), 2u);
+        return z.size() == 2 ? z[1] - z[0] : 0.f;
+    };
+    rt.Frames(5);
+    EXPECT_LT(std::abs(feet()), 1e-4f) << "standing";
+    anim->SetFloat("Velocity", 3.f);
+    rt.Frames(12);  // a quarter of the stride
+    ASSERT_EQ(anim->CurrentStateName(0), "Walk");
+    EXPECT_GT(std::abs(feet()), 0.3f) << "one foot ahead of the other";
     Camera::SetScreenSize(450, 800);
 }
 

@@ -1,0 +1,35 @@
+// One timed routine per visitor, for the stations and machines that serve
+// visitors at their trigger zones.
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace pd {
+
+// Storing a new routine for a visitor stops the routine already running for
+// it, so a visitor that has left is never served by a routine nobody can stop
+// any more. A copy starts empty: routines belong to the behaviour that started
+// them.
+class VisitorRoutineMap {
+public:
+    VisitorRoutineMap() = default;
+    VisitorRoutineMap(const VisitorRoutineMap&) {}
+    VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
+
+    void Replace(const GameObject* visitor, RoutineHandle handle);
+    // Stops and forgets the visitor's routine; false when there was none.
+    bool StopAndRemove(const GameObject* visitor);
+    bool Contains(const GameObject* visitor) const;
+    // Running handle stored for the visitor, or a stale one.
+    RoutineHandle Find(const GameObject* visitor) const;
+    size_t size() const { return map_.size(); }
+
+private:
+    static uint64_t Key(const GameObject* o);
+    std::map<uint64_t, RoutineHandle> map_;
+};
+
+}  // namespace pd
