@@ -163,8 +163,9 @@ private:
     double refusedUntil_ = -1;
 };
 
-// A pad the cash covers: pens first, the cheapest of them; it stands on it
-// until the pad has taken the price (the pad goes once the step completes).
+// A pad the cash covers: every pen first, the cheapest of them, then the truck
+// pad and the gate, the cheapest first; it stands on it until the pad has
+// taken the price (the pad goes, or its price moves on, once the step completes).
 class Buy final : public Goal {
 public:
     const char* name() const override { return "buy"; }
@@ -185,9 +186,11 @@ private:
         if (it == s.hud.end()) return nullptr;
         const std::optional<long long> cash = LabelNumber(it->second);
         if (!cash) return nullptr;
+        // Pens earn: while one is for sale the cash is kept for it.
+        const bool penLeft = std::any_of(s.pads.begin(), s.pads.end(), [](const PadView& p) { return p.pen; });
         const PadView* best = nullptr;
         for (const PadView& p : s.pads) {
-            if (p.price <= 0 || p.price > *cash || !Sells(p)) continue;
+            if (p.price <= 0 || p.price > *cash || !Sells(p) || (penLeft && !p.pen)) continue;
             if (!best || (p.pen && !best->pen) || (p.pen == best->pen && p.price < best->price)) best = &p;
         }
         return best;

@@ -11,10 +11,24 @@ bool EndsWithEnumName(std::string_view rest, const EnumInfo& info) {
 }  // namespace
 
 bool IsCatalogued(std::string_view key) {
-    static const char* const plain[] = {kCash,           kCareerLevel,       kCareerLevelCash, kTutorial1,
-                                        kTutorial2,      kTutorial3,         kTutorial4,       kIntroTutorial1,
-                                        kIntroTutorial2, kIntroTutorial3,    kReducePickRate,  kReceptionShown,
-                                        kTutorialDone,   kSelectedCharacter, kLevelNo};
+    static const char* const plain[] = {kCash,
+                                        kCareerLevel,
+                                        kCareerLevelCash,
+                                        kTutorial1,
+                                        kTutorial2,
+                                        kTutorial3,
+                                        kTutorial4,
+                                        kIntroTutorial1,
+                                        kIntroTutorial2,
+                                        kIntroTutorial3,
+                                        kReducePickRate,
+                                        kReceptionShown,
+                                        kTutorialDone,
+                                        kSelectedCharacter,
+                                        kLevelNo,
+                                        kPlayerSpeedBought,
+                                        kPlayerStackBought,
+                                        kPlayerRangeBought};
     for (const char* k : plain)
         if (key == k) return true;
     std::string_view level = kCurrentUpgradeLevel;

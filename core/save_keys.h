@@ -23,6 +23,13 @@ inline constexpr const char* kReceptionShown = "ReceptionShown";  // presence on
 inline constexpr const char* kTutorialDone = "tutorialDone";      // presence only
 inline constexpr const char* kSelectedCharacter = "selectedCharacter";
 inline constexpr const char* kLevelNo = "LevelNo";
+// What the upgrade panel added to the truck, on top of its record and the truck pad's steps.
+inline constexpr const char* kPlayerSpeedBought = "PlayerSpeedBought";
+inline constexpr const char* kPlayerStackBought = "PlayerStackBought";
+inline constexpr const char* kPlayerRangeBought = "PlayerRangeBoughtMilli";  // thousandths of a unit
+
+// The truck pad saves its level and payment under this name, as a building pad under its building's.
+inline constexpr const char* kPlayerPadName = "Player";
 
 // Key parts of the composite keys.
 inline constexpr const char* kCurrentItemCount = "CurrentItemCount";

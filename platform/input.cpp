@@ -44,6 +44,7 @@ void Input::DispatchPointers() {
     dispatching_.swap(queue_);
     UISystem& ui = UISystem::Get();
     for (const PointerEvent& e : dispatching_) {
+        if (watch_) watch_(e);
         switch (e.kind) {
             case PointerEvent::Kind::Press:
                 if (!PointerHeld(e.id)) held_.push_back(e.id);

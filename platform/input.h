@@ -2,6 +2,7 @@
 // pointer events wait in a queue and reach the UI at the top of the next frame,
 // so a whole frame always sees the same pointer state.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,12 +42,16 @@ public:
     // Hands the queue to the UI now (the frame hook calls this).
     void DispatchPointers();
     bool PointerHeld(int id) const;
+    // Sees each pointer event as it reaches the UI (a recorder); empty: none.
+    void SetPointerWatch(std::function<void(const PointerEvent&)> watch) { watch_ = std::move(watch); }
 
     // --- keys: lower-case names ("w", "up", "escape", "space"); state changes at once
     void KeyDown(std::string_view name);
     void KeyUp(std::string_view name);
     bool GetKey(std::string_view name) const;
     void ReleaseAllKeys();
+    // Every key seen so far, held or let go (a recorder compares frames).
+    const std::unordered_map<std::string, bool>& keys() const { return keys_; }
     // WASD or arrows as a unit-length direction (+y is up), (0, 0) at rest.
     glm::vec2 KeyboardAxis() const;
 
@@ -58,6 +63,7 @@ private:
     std::vector<PointerEvent> queue_;
     std::vector<PointerEvent> dispatching_;  // kept to reuse its storage
     std::vector<int> held_;
+    std::function<void(const PointerEvent&)> watch_;
     std::unordered_map<std::string, bool> keys_;
 };
 

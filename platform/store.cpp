@@ -14,26 +14,31 @@
 
 namespace pd {
 
-bool Store::Apply(OpView op) {
-    const StoreValue* v = op.value;
+bool Store::ApplyValue(std::string_view key, const StoreValue& value) {
+    Tell(WritePhase::Before, key, &value);
+    if (!Persist(key, value)) return false;
+    Tell(WritePhase::After, key, &value);
+    if (auto it = mirror_.find(key); it != mirror_.end()) it->second = value;
+    else mirror_.emplace(std::string(key), value);
+    return true;
+}
+
+bool Store::Apply(const Op& op) {
+    if (!op.all && op.value) return ApplyValue(op.key, *op.value);
+    const StoreValue* v = op.value ? &*op.value : nullptr;
     Tell(WritePhase::Before, op.key, v);
     bool ok = op.all ? PersistDeleteAll() : v ? Persist(op.key, *v) : PersistDelete(op.key);
     if (!ok) return false;
     Tell(WritePhase::After, op.key, v);
     if (op.all) mirror_.clear();
-    else if (auto it = mirror_.find(op.key); it != mirror_.end()) {
-        if (v) it->second = *v;
-        else mirror_.erase(it);
-    } else if (v) {
-        mirror_.emplace(std::string(op.key), *v);
-    }
+    else if (auto it = mirror_.find(op.key); !v && it != mirror_.end()) mirror_.erase(it);
+    else if (v) mirror_.insert_or_assign(op.key, *v);
     return true;
 }
 
 bool Store::WriteHeld() {
     while (!held_.empty()) {
-        const Op& h = held_.front();
-        if (!Apply({h.key, h.value ? &*h.value : nullptr, h.all})) return false;
+        if (!Apply(held_.front())) return false;
         held_.erase(held_.begin());
     }
     return true;
@@ -46,7 +51,7 @@ void Store::Hold(Op op) {
     held_.push_back(std::move(op));
 }
 
-bool Store::Write(OpView op) {
+bool Store::Write(Op op) {
     const bool hadHeld = !held_.empty();
     // What was held goes first, so storage sees the writes in the game's order.
     if (WriteHeld() && Apply(op)) {
@@ -54,7 +59,22 @@ bool Store::Write(OpView op) {
         reported_ = false;
         return true;
     }
-    Hold({std::string(op.key), op.value ? std::optional<StoreValue>(*op.value) : std::nullopt, op.all});
+    return Failed(std::move(op));
+}
+
+// A value written while nothing is held back goes straight out: a payment
+// tick saving an existing key makes no copy of it.
+bool Store::WriteValue(std::string_view key, StoreValue value) {
+    if (!held_.empty()) return Write({std::string(key), std::move(value)});
+    if (ApplyValue(key, value)) {
+        reported_ = false;
+        return true;
+    }
+    return Failed({std::string(key), std::move(value)});
+}
+
+bool Store::Failed(Op op) {
+    Hold(std::move(op));
     if (!reported_) {
         reported_ = true;
         log::Error((lastFailure_.empty() ? std::string("store: a save failed") : lastFailure_) +
@@ -80,17 +100,10 @@ std::string Store::Problem() const {
     return memoryOnly_;
 }
 
-bool Store::SetInt(std::string_view key, int32_t value) {
-    const StoreValue v = value;
-    return Write({key, &v});
-}
-bool Store::SetFloat(std::string_view key, float value) {
-    const StoreValue v = value;
-    return Write({key, &v});
-}
+bool Store::SetInt(std::string_view key, int32_t value) { return WriteValue(key, value); }
+bool Store::SetFloat(std::string_view key, float value) { return WriteValue(key, value); }
 bool Store::SetString(std::string_view key, std::string_view value) {
-    const StoreValue v = std::string(value);
-    return Write({key, &v});
+    return Write({std::string(key), StoreValue(std::string(value))});
 }
 
 const StoreValue* Store::Find(std::string_view key) const {
@@ -121,10 +134,10 @@ bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 bool Store::DeleteKey(std::string_view key) {
     const bool held = std::any_of(held_.begin(), held_.end(), [&](const Op& h) { return h.all || h.key == key; });
     if (!held && mirror_.find(key) == mirror_.end()) return true;
-    return Write({key, nullptr});
+    return Write({std::string(key), std::nullopt});
 }
 
-bool Store::DeleteAll() { return Write({{}, nullptr, true}); }
+bool Store::DeleteAll() { return Write({std::string(), std::nullopt, true}); }
 
 std::vector<StoreEntry> Store::Entries() const {
     std::vector<StoreEntry> out;

@@ -91,14 +91,12 @@ private:
         std::optional<StoreValue> value;
         bool all = false;
     };
-    // A write as it is made: its key is copied only when it has to be held back.
-    struct OpView {
-        std::string_view key;
-        const StoreValue* value = nullptr;
-        bool all = false;
-    };
-    bool Write(OpView op);
-    bool Apply(OpView op);  // to storage, then the mirror
+    bool Write(Op op);
+    // One value, its key copied only when it has to be kept (a new key, a held write).
+    bool WriteValue(std::string_view key, StoreValue value);
+    bool Failed(Op op);        // holds it back and reports once
+    bool Apply(const Op& op);  // to storage, then the mirror
+    bool ApplyValue(std::string_view key, const StoreValue& value);
     bool WriteHeld();
     void Hold(Op op);
     const StoreValue* Find(std::string_view key) const;

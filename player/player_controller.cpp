@@ -34,10 +34,16 @@ void Hit::HitFade() {
     if (Animator* a = anim.get()) a->SetTrigger("hit");
 }
 
+void PlayerController::Awake() {
+    // What earlier runs bought comes back before the truck copies its record.
+    if (PlayerData* data = playerData.get()) data->RestoreSaved();
+}
+
 void PlayerController::Start() {
     if (truck) truck->SetActive(true);
     PlayerData* data = playerData.get();
     if (data) {
+        data->RestoreSaved();  // a truck made in code gets its record after its creation
         maxHealth = currentHealth = data->playerHealth;
         if (healthBar) healthBar->SetMaxHealth(data->playerHealth);
         forwardSpeed = data->speed;
@@ -87,6 +93,17 @@ void PlayerController::FixedUpdate() {
     const float spin = Time::fixedDeltaTime() * m * 1000.f;
     for (auto& w : rotationObjects)
         if (GameObject* o = w.get()) o->RotateAround(glm::vec3(1, 0, 0), spin);
+}
+
+void PlayerController::TakeRecordChange(float speedBy, int stackBy, float rangeBy) {
+    forwardSpeed += speedBy;
+    stack += stackBy;
+    if (playerStackController) playerStackController->maxObjectsToStore = stack;
+    if (rangeBy != 0.f && RangeCollider) {
+        const float r = RangeCollider->radius() + rangeBy;
+        RangeCollider->SetRadius(r);
+        if (RangeSprite) RangeSprite->SetLocalScale(glm::vec3(r));
+    }
 }
 
 void PlayerController::StopMovement() {

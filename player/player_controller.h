@@ -57,9 +57,12 @@ public:
     float PanFOV = 0.f;
     bool check = false;
 
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
 
+    // The record gained a pad step: the live truck takes the same amounts at once.
+    void TakeRecordChange(float speedBy, int stackBy, float rangeBy);
     void StopMovement();
     void UpdateSpeed(int Speed);
     void UpdateStack(int Stack);

@@ -1,6 +1,28 @@
 #include "player/player_data.h"
 
+#include <algorithm>
+
+#include "core/level_manager.h"
+#include "core/save_keys.h"
+
 namespace pd {
+
+namespace {
+int Bought(const char* key) { return std::max(0, LoadSavedInt(key)); }  // never saved reads -1
+}  // namespace
+
+void PlayerData::RestoreSaved() {
+    if (restored_) return;
+    restored_ = true;
+    const int level = std::min(LoadSavedInt(keys::BuildingLevel(keys::kPlayerPadName)), UpgradeCount());
+    while (currentUpgradeLevel < level) {
+        UpdatePlayerStats();
+        ++currentUpgradeLevel;
+    }
+    speed += static_cast<float>(Bought(keys::kPlayerSpeedBought));
+    stack += Bought(keys::kPlayerStackBought);
+    Range += static_cast<float>(Bought(keys::kPlayerRangeBought)) / 1000.f;
+}
 
 void PlayerData::UpdatePlayerStats() {
     if (currentUpgradeLevel < 0 || currentUpgradeLevel >= static_cast<int>(upgradeAffects.size())) return;

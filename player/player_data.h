@@ -1,6 +1,8 @@
 // The truck's configuration and upgrade record: a data asset shared by the
 // truck, the spawners and both ways of upgrading. Upgrades change it in memory
-// for the rest of the app run; it is never saved.
+// for the rest of the app run; what was bought (the truck pad's level and the
+// panel's additions) is saved by the pad and the panel and brought back once
+// per app run.
 #pragma once
 #include <string>
 #include <vector>
@@ -39,6 +41,16 @@ public:
 
     // Applies the upgrade record of the current level.
     void UpdatePlayerStats();
+    int UpgradeCount() const { return static_cast<int>(upgradeAffects.size()); }
+
+    // Brings the record up to what earlier runs bought: the truck pad's steps
+    // up to its saved level, then the panel's saved additions. The record
+    // outlives a death reload, so this acts once per app run.
+    void RestoreSaved();
+
+private:
+    PD_REGISTRY_FRIEND(PlayerData);
+    bool restored_ = false;
 };
 
 }  // namespace pd

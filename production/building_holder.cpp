@@ -6,6 +6,7 @@
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
 #include "flow/design_events.h"
+#include "flow/popups.h"
 #include "flow/service_startup.h"
 #include "platform/app.h"
 #include "platform/haptics.h"
@@ -93,12 +94,15 @@ int BuildingHolder::RemainingPayment() const {
 
 void BuildingHolder::StartUpgrade() {
     if (AtTop()) return;
+    GameObject* zone = detailPopup ? detailPopup->gameObject() : gameObject();
+    UIController::ShowFor(zone, detailPopup ? detailPopup->offset : glm::vec3(0.f), Offer(), RemainingPayment());
     StartCoroutine("UpgradeRoutine");
 }
 
 void BuildingHolder::StopPlayerUpgrade() {
     StopCoroutine("UpgradeRoutine");
     multiplier = 1;
+    UIController::Hide();
 }
 
 Routine BuildingHolder::UpgradeRoutine() {
@@ -109,6 +113,7 @@ Routine BuildingHolder::UpgradeRoutine() {
         UnlockBuilding();
         UpdateRequiredPriceText();
         UpdateRequiredLevelText();
+        if (UIController* ui = UIController::instance.get()) ui->UpdatePrice(AtTop() ? -1 : RemainingPayment());
         co_await Wait(interval);
     }
 }
@@ -267,7 +272,11 @@ void BuildingHolder::UpdateRequiredLevelText() {
     if (AtTop() && detailPopup) detailPopup->gameObject()->SetActive(false);
 }
 
-void BuildingHolder::UpdateRequiredPopUpText() {}
+std::string BuildingHolder::Offer() const { return (IsObjectLocked() ? "Add " : "Upgrade ") + BuildingName(); }
+
+void BuildingHolder::UpdateRequiredPopUpText() {
+    if (UIController* ui = UIController::instance.get()) ui->UpdateRemainingPrice(Offer());
+}
 
 void BuildingHolder::AddRawMaterialToMachine() {
     if (BuildingController* machine = buildingController.get()) {

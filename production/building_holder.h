@@ -74,6 +74,7 @@ public:
     void UpdateRequiredPriceText();
     void UpdateRequiredLevelText();
     void UpdateRequiredPopUpText();
+    std::string Offer() const;  // "Add " or "Upgrade " and the building's name
     void AddRawMaterialToMachine();
     void RemoveRawMaterialToMachine();
 

@@ -84,8 +84,10 @@ struct Walk {
                 glm::vec2 k = c + glm::vec2(d.x, -d.y);
                 out.Ellipse({k - range * 0.5f, glm::vec2(range)}, {1.f, 1.f, 1.f, 0.75f});
             }
-            if (auto* t = o->GetComponent<Text>(); t && font && !t->worldSpace && !t->text.empty())
-                DrawText(out, *font, t->text, r, t->alignment, t->fontSize * scale, t->color, true);
+            // Letters grow and shrink with their panel (a popup's grow-in).
+            const float grown = o->lossyScale().y;
+            if (auto* t = o->GetComponent<Text>(); t && font && !t->worldSpace && !t->text.empty() && grown > 0.01f)
+                DrawText(out, *font, t->text, r, t->alignment, t->fontSize * scale * grown, t->color, true);
         }
         for (const GameObject* c : o->children()) Node(c);
     }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -27,6 +29,22 @@ void Recorder::Stick(double t, glm::vec2 value) {
     if (lastStick_ && *lastStick_ == value) return;
     lastStick_ = value;
     script_.entries.push_back({.kind = ScriptEntry::Kind::Stick, .t = t, .value = value});
+}
+
+void Recorder::LetGoOfStick(double t) {
+    lastStick_.reset();
+    script_.entries.push_back({.kind = ScriptEntry::Kind::Stick, .t = t, .letGo = true});
+}
+
+void Recorder::Pointer(double t, const PointerEvent& e) {
+    ScriptEntry::Kind kind = e.kind == PointerEvent::Kind::Press  ? ScriptEntry::Kind::Press
+                             : e.kind == PointerEvent::Kind::Move ? ScriptEntry::Kind::Move
+                                                                  : ScriptEntry::Kind::Release;
+    script_.entries.push_back({.kind = kind, .t = t, .value = e.position, .pointer = e.id});
+}
+
+void Recorder::Key(double t, const std::string& name, bool down) {
+    script_.entries.push_back({.kind = ScriptEntry::Kind::Key, .t = t, .key = name, .down = down});
 }
 
 void Recorder::Tap(double t, glm::vec2 point) {
@@ -54,7 +72,10 @@ void Autopilot::Attach(Runtime& rt, Recorder* recorder, Watch watch) {
 
 void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
     if (!driving_) {
-        if (!letGo_) OverrideJoysticks(rt, std::nullopt, sticks_);
+        if (!letGo_) {
+            OverrideJoysticks(rt, std::nullopt, sticks_);
+            if (recorder) recorder->LetGoOfStick(TicksToSeconds(rt.ticks()));
+        }
         letGo_ = true;
         return;
     }
@@ -71,24 +92,25 @@ void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
 }
 
 void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
-    struct Seen {
-        Ref<Joystick> stick;
-        SceneJoysticks all;
-    };
-    auto seen = std::make_shared<Seen>();
-    rt.AddFrameHook([&rt, &recorder, seen] {
-        Joystick* j = seen->stick.get();
-        if (!j || !j->gameObject()->activeInHierarchy()) {
-            j = nullptr;
-            for (const Ref<Joystick>& s : seen->all.Get(rt))
-                if (s->gameObject()->activeInHierarchy()) {
-                    j = s.get();
-                    break;
-                }
-            seen->stick = j;
+    Input& input = Input::Get();
+    input.SetPointerWatch([&rt, &recorder](const PointerEvent& e) { recorder.Pointer(TicksToSeconds(rt.ticks()), e); });
+    // Keys change between frames and hold for the whole next one: compared
+    // at the top of each frame, before any behaviour reads them.
+    auto seen = std::make_shared<std::unordered_map<std::string, bool>>();
+    rt.AddFrameHook([&rt, &recorder, &input, seen] {
+        const double t = TicksToSeconds(rt.ticks());
+        for (auto& [name, down] : *seen)
+            if (down && !input.GetKey(name)) {
+                down = false;
+                recorder.Key(t, name, false);
+            }
+        for (const auto& [name, down] : input.keys()) {
+            if (!down) continue;
+            bool& was = (*seen)[name];
+            if (was) continue;
+            was = true;
+            recorder.Key(t, name, true);
         }
-        // No stick on screen (a menu, a load): the stick is at rest.
-        recorder.Stick(TicksToSeconds(rt.ticks()), j ? j->Direction() : glm::vec2(0.f));
     });
 }
 

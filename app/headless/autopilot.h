@@ -19,6 +19,7 @@ namespace pd {
 class Joystick;
 class Runtime;
 class Store;
+struct PointerEvent;
 }  // namespace pd
 
 namespace pd::app {
@@ -35,7 +36,13 @@ public:
     void SetEntries(std::vector<ScriptEntry> entries) { script_.entries = std::move(entries); }
     // Only changes are kept; `t` is the frame's game time.
     void Stick(double t, glm::vec2 value);
+    // The stick back to the player's pointer and keys (the bot handed over).
+    void LetGoOfStick(double t);
     void Tap(double t, glm::vec2 point);
+    // A pointer event as it reached the game, in pixels.
+    void Pointer(double t, const PointerEvent& e);
+    // A key held or let go since the frame before.
+    void Key(double t, const std::string& name, bool down);
     // The window's size in pixels (layouts follow it); only changes are kept.
     void Screen(double t, glm::vec2 pixels, float pixelRatio);
     // After every frame: keeps the state hash at each whole simulated second.
@@ -77,9 +84,10 @@ private:
     bool letGo_ = false;
 };
 
-// Records what a player's thumb did each frame: the scene's joystick output,
-// which pointer and keys keep for the whole frame. Add it after the input
-// system's frame hook, so this frame's pointer events have arrived.
+// Records what reached the game from a player: every pointer event as the
+// UI took it and every key change, each at the frame that saw it. A replay
+// feeds the same events in, so the floating stick shows, follows the thumb
+// and steers exactly as it did.
 void RecordPlayerInput(Runtime& rt, Recorder& recorder);
 
 // Records the window's size whenever it changes (a resize re-lays the HUD).

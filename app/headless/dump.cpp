@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
@@ -112,6 +113,19 @@ Json Pad(GameObject* o, const BuildingHolder& pad) {
     return e;
 }
 
+// The truck pad, in the same form: its kind is "Player".
+Json Pad(GameObject* o, const PlayerHolder& pad) {
+    Json e;
+    e["name"] = o->name();
+    e["kind"] = "Player";
+    e["level"] = pad.CurrentUpgradeLevel();
+    e["price"] = pad.RemainingPayment();
+    e["paid"] = pad.pricePaid;
+    const GameObject* zone = pad.detailStackPopup ? pad.detailStackPopup->gameObject() : nullptr;
+    e["position"] = Vec((zone ? zone : o)->position());
+    return e;
+}
+
 // Cash, career, pens with what they hold, live dinosaurs and the pool coins now out.
 void AddPark(Json& d, Runtime& rt, const Store& store) {
     ResourceManager* cash = ResourceManager::_instance.get();
@@ -122,6 +136,7 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
         scene->ForEach([&](GameObject* o) {
             // Pads count hidden too: a bought one hides its children, not itself.
             if (auto* pad = o->GetComponent<BuildingHolder>()) pads.push_back(Pad(o, *pad));
+            if (auto* pad = o->GetComponent<PlayerHolder>()) pads.push_back(Pad(o, *pad));
             if (!o->activeInHierarchy()) return;
             if (auto* ai = o->GetComponent<ZombieAIController>()) {
                 dinos.push_back(Dino(o, *ai));

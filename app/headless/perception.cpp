@@ -17,6 +17,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
@@ -63,6 +64,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->IsBehaviour()) {
@@ -71,6 +73,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
                 auto* pc = dynamic_cast<PlayerController*>(c);
@@ -81,6 +84,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
             d.position = o->position();
@@ -133,6 +137,16 @@ struct Walk {
         p.price = pad.RemainingPayment();
         p.pen = pad.buildingType == BuildingType::RawMaterial;
         p.kind = std::string(EnumName(pad.buildingType));
+        s.pads.push_back(p);
+    }
+
+    void Pad(const PlayerHolder& pad) {
+        const PopupDetailShower* zone = pad.detailStackPopup.get();
+        if (pad.AtTop() || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = "Player";
         s.pads.push_back(p);
     }
 

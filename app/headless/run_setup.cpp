@@ -200,8 +200,9 @@ void Session::AddInput(const RunFront& front) {
             // The HUD is laid out for the window, so the replay needs its size.
             recorder_.Screen(0.0, {float(front.screenWidth), float(front.screenHeight)}, 1.f);
             RecordScreen(rt, recorder_);
-            // After the input's own hook, so a recording sees this frame's pointer events.
-            if (!o.autoplay && o.inputPath.empty()) RecordPlayerInput(rt, recorder_);
+            // A replay re-recorded keeps its script's input; the bot's stick is
+            // recorded where it drives, and a player's touch takes over from it.
+            if (o.inputPath.empty()) RecordPlayerInput(rt, recorder_);
         }
     } else {
         ApplyOpeningScreen(script_);  // a window's recording: its HUD was laid out for that size
@@ -248,6 +249,10 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
     if (!o.autoplay) recorder_.SetEntries(script_.entries);  // a replay re-recorded keeps its input
     AddInput(front);
     if (front.beforeLoad) front.beforeLoad(rt);
+    if (recording_ && front.window) {  // the front end may have set its pixel ratio just now
+        const Input& in = Input::Get();
+        recorder_.Screen(0.0, in.screenSize(), in.pixelRatio());
+    }
     std::string err;
     bool ok =
         level.empty() ? rt.LoadSceneNow(0, &err) : rt.LoadSceneNow(RelativeToRoot(level, root, scriptLevel), &err);

@@ -25,6 +25,23 @@ bool Fail(std::string* error, const std::string& path, const std::string& where,
     return false;
 }
 
+// The keys of pointer entries, by kind.
+constexpr std::pair<const char*, ScriptEntry::Kind> kPointerKeys[] = {
+    {"press", ScriptEntry::Kind::Press}, {"move", ScriptEntry::Kind::Move}, {"release", ScriptEntry::Kind::Release}};
+
+const char* PointerKey(ScriptEntry::Kind kind) {
+    for (const auto& [name, k] : kPointerKeys)
+        if (k == kind) return name;
+    return "";
+}
+
+// The pointer key an entry has, or null.
+const std::pair<const char*, ScriptEntry::Kind>* PointerKeyOf(const json& e) {
+    for (const auto& p : kPointerKeys)
+        if (e.contains(p.first)) return &p;
+    return nullptr;
+}
+
 bool ReadPair(const json& j, glm::vec2& out) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
     out = glm::vec2(j[0].get<float>(), j[1].get<float>());
@@ -87,13 +104,24 @@ bool ReadEntry(const json& e, const std::string& path, const std::string& where,
     s.t = e["t"].get<double>();
     if (s.t < last) return Fail(error, path, where + ", field \"t\"", "times must never decrease");
     last = s.t;
-    int kinds = e.contains("stick") + e.contains("tap") + e.contains("key") + e.contains("screen");
-    if (kinds != 1) return Fail(error, path, where, "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\"");
+    static constexpr const char* kKinds[] = {"stick", "tap", "key", "screen", "press", "move", "release"};
+    int kinds = 0;
+    for (const char* k : kKinds) kinds += e.contains(k);
+    if (kinds != 1)
+        return Fail(
+            error, path, where,
+            "expected exactly one of \"stick\", \"tap\", \"key\", \"screen\", \"press\", \"move\", \"release\"");
     for (auto it = e.begin(); it != e.end(); ++it)
-        if (it.key() != "t" && it.key() != "stick" && it.key() != "tap" && it.key() != "key" && it.key() != "down" &&
-            it.key() != "screen" && it.key() != "pixelRatio")
+        if (it.key() != "t" && it.key() != "down" && it.key() != "pixelRatio" && it.key() != "pointer" &&
+            std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return it.key() == k; }))
             return Fail(error, path, where, "unknown key \"" + it.key() + "\"");
-    if (e.contains("stick")) {
+    const auto* pointerKey = PointerKeyOf(e);
+    if (e.contains("pointer") && !pointerKey)
+        return Fail(error, path, where + ", field \"pointer\"", "only a press, move or release names a pointer");
+    if (e.contains("stick") && e["stick"].is_null()) {
+        s.kind = ScriptEntry::Kind::Stick;
+        s.letGo = true;
+    } else if (e.contains("stick")) {
         s.kind = ScriptEntry::Kind::Stick;
         if (!ReadPair(e["stick"], s.value)) return Fail(error, path, where + ", field \"stick\"", "expected [h, v]");
         float len = std::sqrt(s.value.x * s.value.x + s.value.y * s.value.y);
@@ -108,6 +136,18 @@ bool ReadEntry(const json& e, const std::string& path, const std::string& where,
         s.kind = ScriptEntry::Kind::Tap;
         if (!ReadPair(e["tap"], s.value) || s.value.x < 0 || s.value.x > 1 || s.value.y < 0 || s.value.y > 1)
             return Fail(error, path, where + ", field \"tap\"", "expected [x, y] within [0, 1]");
+    } else if (pointerKey) {
+        const char* name = pointerKey->first;
+        s.kind = pointerKey->second;
+        // Off the window is fine (a drag leaves it), but not past any screen.
+        if (!ReadPair(e[name], s.value) || std::abs(s.value.x) > 1e6f || std::abs(s.value.y) > 1e6f)
+            return Fail(error, path, where + ", field \"" + name + "\"", "expected [x, y] in pixels");
+        if (e.contains("pointer")) {
+            const json& p = e["pointer"];
+            if (!p.is_number_integer() || p.get<long long>() < 0 || p.get<long long>() > INT32_MAX)
+                return Fail(error, path, where + ", field \"pointer\"", "expected a whole number >= 0");
+            s.pointer = p.get<int>();
+        }
     } else if (e.contains("screen")) {
         s.kind = ScriptEntry::Kind::Screen;
         if (!ReadPair(e["screen"], s.value) || s.value.x < 1 || s.value.y < 1 || s.value.x > 16384 || s.value.y > 16384)
@@ -170,7 +210,10 @@ std::string ScriptText(const InputScript& script) {
         nlohmann::ordered_json o;
         o["t"] = e.t;
         switch (e.kind) {
-            case ScriptEntry::Kind::Stick: o["stick"] = {e.value.x, e.value.y}; break;
+            case ScriptEntry::Kind::Stick:
+                if (e.letGo) o["stick"] = nullptr;
+                else o["stick"] = {e.value.x, e.value.y};
+                break;
             case ScriptEntry::Kind::Tap: o["tap"] = {e.value.x, e.value.y}; break;
             case ScriptEntry::Kind::Key:
                 o["key"] = e.key;
@@ -179,6 +222,12 @@ std::string ScriptText(const InputScript& script) {
             case ScriptEntry::Kind::Screen:
                 o["screen"] = {e.value.x, e.value.y};
                 if (e.pixelRatio != 1.f) o["pixelRatio"] = e.pixelRatio;
+                break;
+            case ScriptEntry::Kind::Press:
+            case ScriptEntry::Kind::Move:
+            case ScriptEntry::Kind::Release:
+                o[PointerKey(e.kind)] = {e.value.x, e.value.y};
+                if (e.pointer != 0) o["pointer"] = e.pointer;
                 break;
         }
         input.push_back(o);
@@ -230,10 +279,26 @@ void ScriptPlayer::Apply(Runtime& rt) {
     for (const auto& k : release_) input.KeyUp(k);
     release_.clear();
     const double now = TicksToSeconds(rt.ticks());
+    bool pointers = false, letGo = false;
     while (next_ < script_.entries.size() && script_.entries[next_].t <= now + 1e-9) {
         const ScriptEntry& e = script_.entries[next_++];
         switch (e.kind) {
-            case ScriptEntry::Kind::Stick: stick_ = e.value; break;
+            case ScriptEntry::Kind::Stick:
+                if (e.letGo && stick_) letGo = true;
+                stick_ = e.letGo ? std::nullopt : std::optional<glm::vec2>(e.value);
+                break;
+            case ScriptEntry::Kind::Press:
+                input.Press(e.pointer, e.value.x, e.value.y);
+                pointers = true;
+                break;
+            case ScriptEntry::Kind::Move:
+                input.Move(e.pointer, e.value.x, e.value.y);
+                pointers = true;
+                break;
+            case ScriptEntry::Kind::Release:
+                input.Release(e.pointer, e.value.x, e.value.y);
+                pointers = true;
+                break;
             case ScriptEntry::Kind::Tap: rt.EnsureSystem<UISystem>().Tap(e.value.x, e.value.y); break;
             case ScriptEntry::Kind::Key:
                 if (!e.down || *e.down) input.KeyDown(e.key);
@@ -243,7 +308,10 @@ void ScriptPlayer::Apply(Runtime& rt) {
             case ScriptEntry::Kind::Screen: ApplyScreen(e); break;
         }
     }
-    if (stick_) OverrideJoysticks(rt, stick_, sticks_);
+    if (stick_ || letGo) OverrideJoysticks(rt, stick_, sticks_);
+    // The frame that recorded them dispatched them before any behaviour ran,
+    // wherever the input's own hook sits, after its screen changes.
+    if (pointers) input.DispatchPointers();
 }
 
 }  // namespace pd::app

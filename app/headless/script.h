@@ -5,10 +5,13 @@
 // length in frames of 1/60 s.
 // Entries, with "t" never decreasing, apply at the first frame whose game time
 // is at least t:
-//   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held
+//   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held (null: let go)
 //   {"t": s, "tap": [x, y]}     a tap at a normalised screen point (origin top-left)
 //   {"t": s, "key": name}       a key pressed for one frame ("down": true/false holds it)
 //   {"t": s, "screen": [w, h]}  the window's size in pixels from then on ("pixelRatio": r)
+//   {"t": s, "press": [x, y]}   a pointer event in pixels (origin top-left) as it reached the game;
+//   {"t": s, "move": [x, y]}    "pointer": n names the finger (0 by default; the mouse is 0)
+//   {"t": s, "release": [x, y]}
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -30,10 +33,12 @@ class Scene;
 namespace pd::app {
 
 struct ScriptEntry {
-    enum class Kind { Stick, Tap, Key, Screen } kind = Kind::Stick;
+    enum class Kind { Stick, Tap, Key, Screen, Press, Move, Release } kind = Kind::Stick;
     double t = 0;
     glm::vec2 value{0.f};
     float pixelRatio = 1.f;  // screens
+    int pointer = 0;         // presses, moves and releases
+    bool letGo = false;      // sticks: back to the pointer and keys
     std::string key;
     std::optional<bool> down;  // keys: absent = press for one frame
 };

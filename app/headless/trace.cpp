@@ -7,6 +7,7 @@
 #include "core/resource_manager.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
+#include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "production/building_data.h"
 #include "stations/heli_pick_obj.h"
@@ -22,12 +23,16 @@ struct Figure {
     Json (*read)(Runtime&, const Store&);
 };
 
-// Every pad: its building's level (-1 locked), what is paid into the next
+// Every pad (the truck pad as "Player"): its building's level (-1 locked), what is paid into the next
 // step and what is left to pay (0 at the top level).
 Json Pads(Runtime& rt, const Store&) {
     Json pads = Json::object();
     if (Scene* scene = rt.activeScene())
         scene->ForEach([&](GameObject* o) {
+            if (auto* truck = o->GetComponent<PlayerHolder>())
+                pads[truck->BuildingName()] = {{"level", truck->CurrentUpgradeLevel()},
+                                               {"paid", truck->pricePaid},
+                                               {"remaining", truck->RemainingPayment()}};
             auto* pad = o->GetComponent<BuildingHolder>();
             if (!pad || !pad->buildingData) return;
             pads[pad->buildingData->buildingName] = {{"level", pad->CurrentUpgradeLevel()},

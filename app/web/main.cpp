@@ -7,9 +7,10 @@
 // which loads the park), ?seed=N and ?autoplay=1 (an attract mode: the bot
 // drives until the player first touches the screen).
 //
-// The run is recorded as it is played, in the same format as --record (the
-// stick, the screen and each second's hash); the page's "Save replay" button
-// downloads it for `paddock-game sim --input FILE [--verify]`.
+// The run is recorded as it is played, in the same format as --record (every
+// touch, mouse and key event as the game took it, the screen and each
+// second's hash); the page's "Save replay" button downloads it for
+// `paddock-game sim --input FILE [--verify]`.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -507,7 +508,7 @@ int Start() {
     g.FitCanvas();
     app::RunFront front;
     front.command = app::Command::Web;
-    // Recorded like a desktop window: the canvas size and the player's stick.
+    // Recorded like a desktop window: the canvas size and the player's touches.
     front.window = true;
     front.screenWidth = g.width;
     front.screenHeight = g.height;

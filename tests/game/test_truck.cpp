@@ -434,6 +434,11 @@ TEST(InputScript, BadScriptsNameTheEntryAndField) {
         {"{\"store\": {\"Cash\": \"x:5\"}, \"input\": []}", "typed value"},
         {"[{\"t\": 0, \"stick\": [1e39, 0]}]", "entry 0, field \"stick\""},  // beyond a float
         {"{\"frames\": -5, \"input\": []}", "field \"frames\""},
+        {"[{\"t\": 0, \"press\": [1, 2], \"pointer\": -1}]", "entry 0, field \"pointer\""},
+        {"[{\"t\": 0, \"tap\": [0.5, 0.5], \"pointer\": 1}]", "entry 0, field \"pointer\""},
+        {"[{\"t\": 0, \"move\": [1e7, 0]}]", "entry 0, field \"move\""},
+        {"[{\"t\": 0, \"release\": \"here\"}]", "entry 0, field \"release\""},
+        {"[{\"t\": 0, \"press\": [1, 2], \"release\": [1, 2]}]", "exactly one of"},
         {"{\"frames\": 1e300, \"input\": []}", "field \"frames\""},
     };
     testing::FreshDir tmp("paddock-script");

@@ -1,6 +1,7 @@
 // The renderer's CPU side: batching, text layout and world-text placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -165,8 +166,22 @@ TEST(RenderHud, TextsReadOnEveryPhoneScreen) {
         glm::vec3 canvas;  // reference width, height, match
     };
     std::vector<Found> texts;
+    // The pads' popup is shown grown to three times its authored size.
+    std::vector<std::string> grown;
+    std::function<void(const nlohmann::json&)> popups = [&](const nlohmann::json& o) {
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c["type"] == "UIController" && c.contains("popup")) grown.push_back(c["popup"]["ref"]);
+        for (const auto& ch : o.value("children", nlohmann::json::array())) popups(ch);
+    };
+    for (const auto& o : park["objects"]) popups(o);
+    std::string path;
+    float scale = 1.f;
     std::function<void(const nlohmann::json&, const glm::vec3*)> walk = [&](const nlohmann::json& o,
                                                                             const glm::vec3* on) {
+        const std::string parentPath = path;
+        const float parentScale = scale;
+        path = path.empty() ? o.value("name", "") : path + "/" + o.value("name", "");
+        if (std::find(grown.begin(), grown.end(), path) != grown.end()) scale *= 3.f;
         glm::vec3 own{0.f};
         for (const auto& c : o.value("components", nlohmann::json::array())) {
             if (c["type"] == "Canvas" && c.value("renderMode", "ScreenSpace") != "WorldSpace") {
@@ -175,9 +190,11 @@ TEST(RenderHud, TextsReadOnEveryPhoneScreen) {
                 on = &own;
             }
             if (c["type"] == "Text" && on && !c.value("worldSpace", false))
-                texts.push_back({o.value("name", ""), c.value("fontSize", 36.f), *on});
+                texts.push_back({o.value("name", ""), c.value("fontSize", 36.f) * scale, *on});
         }
         for (const auto& ch : o.value("children", nlohmann::json::array())) walk(ch, on);
+        path = parentPath;
+        scale = parentScale;
     };
     for (const auto& o : park["objects"]) walk(o, nullptr);
     ASSERT_GE(texts.size(), 4u);  // cash, career level, danger sign, info panel

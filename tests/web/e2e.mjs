@@ -16,9 +16,6 @@
 //   replay   play the park by touch for 20 s of game time, save the replay from
 //            the page's button and replay it with the native game (--native
 //            GAME) with --verify; exits 77 (skipped) without that game, except in CI.
-//            Not in ctest yet: a recording keeps the stick, not the touch, so the
-//            replay's floating joystick stays hidden and the hash parts once a
-//            finger is down.
 //   measure  frames per second in the park over S seconds (default 5); prints one line
 //
 // Chromium comes from $PADDOCK_CHROMIUM or the PATH (chromium, chromium-browser).
@@ -420,14 +417,18 @@ async function main() {
         s = await state();
       }
       if (down) await touch('touchEnd', C[0], C[1]);
+      const went = Math.hypot(s.truck.position[0] - s0.truck.position[0], s.truck.position[2] - s0.truck.position[2]);
+      if (!(went > 5)) fail(`the touches took the truck only ${went.toFixed(1)} units from its start`);
       const [download] = await Promise.all([page.waitForEvent('download'), page.tap('#save-replay')]);
       const file = path.join(profile, 'replay.json');
       await download.saveAs(file);
       const rec = JSON.parse(fs.readFileSync(file, 'utf8'));
-      const held = rec.input.filter((e) => e.stick && Math.hypot(...e.stick) > 0).length;
-      console.log(`e2e: replay: ${moves} touch moves, a recording of ${rec.frames} frames, ${rec.input.length} input entries (${held} with the stick held), ${rec.hashes.length} hashes`);
+      const count = (key) => rec.input.filter((e) => key in e).length;
+      const presses = count('press'), drags = count('move');
+      console.log(`e2e: replay: ${moves} touch moves, a recording of ${rec.frames} frames, ${rec.input.length} input entries (${presses} presses, ${drags} moves), ${rec.hashes.length} hashes`);
       if (!(rec.hashes.length >= 20)) fail(`the recording holds ${rec.hashes.length} hashes, not one a second for 20 s`);
-      if (held === 0) fail('the recording holds none of the touches');
+      if (presses === 0 || drags === 0) fail('the recording holds none of the touches');
+      if (count('stick') > 0) fail('the recording overrides the stick instead of keeping the touches');
       const r = spawnSync(nativeGame, ['sim', '--input', file, '--verify'], { cwd: repo, encoding: 'utf8' });
       if (r.status !== 0) fail(`the native replay with --verify exited ${r.status}: ${r.stderr.trim()}`);
       console.log('e2e: replay: the native game replays the browser\'s recording with the same hashes');
