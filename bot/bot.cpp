@@ -443,6 +443,7 @@ glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, fl
 Bot::Bot() {
     goals_.push_back(std::make_unique<Flee>());
     goals_.push_back(std::make_unique<Deliver>());
+    goals_.push_back(MakeServeHangers());
     goals_.push_back(std::make_unique<Sell>());
     goals_.push_back(std::make_unique<Buy>());
     goals_.push_back(std::make_unique<CollectCoins>());

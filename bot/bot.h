@@ -56,14 +56,23 @@ struct PadView {
     std::string kind;     // what it sells: a BuildingType name, or "Player" for the truck pad
 };
 
+// A hanger in play, where products are hung up for its customers.
+struct HangerView {
+    glm::vec3 dropZone{0.f};  // where to stand to hang products up
+    std::string kind;         // what it sells
+    int room = 0;             // free places on its rack
+    int owed = 0;             // items its customers still wait for
+};
+
 struct Snapshot {
     double time = 0;  // game seconds since the scene started
     TruckView truck;
     std::vector<DinoView> dinos;
     std::vector<PenView> pens;
     std::vector<PadView> pads;
-    std::vector<glm::vec3> coins;            // coins lying out, free to pick up
-    std::vector<glm::vec3> unloadZones;      // where to stand to sell any cargo for coins
+    std::vector<glm::vec3> coins;        // coins lying out, free to pick up
+    std::vector<glm::vec3> unloadZones;  // where to stand to sell any cargo for coins
+    std::vector<HangerView> hangers;
     std::map<std::string, std::string> hud;  // HUD texts by name ("cash": the balance label)
     // The way a player reads the layout: the next corner on a walkable way
     // from one point to another (through fence gaps). None: drive straight.
@@ -121,9 +130,12 @@ glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, fl
 // Index of the pen that should take `kind`, if one has room.
 std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind);
 
+// Carried products to the hangers that sell them (bot/goal_hangers.cpp).
+std::unique_ptr<Goal> MakeServeHangers();
+
 class Bot {
 public:
-    // The standard goals: flee, deliver, sell, buy, coins, catch, roam.
+    // The standard goals: flee, deliver, hangers, sell, buy, coins, catch, roam.
     Bot();
     Command Step(const Snapshot& s);
     void AddGoal(std::unique_ptr<Goal> g) { goals_.push_back(std::move(g)); }

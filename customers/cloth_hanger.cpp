@@ -75,7 +75,7 @@ void ClothHanger::ClothGivenToCustomer(CustomerController* cust) {
     // places than there are.
     if (it == custWaitingForCloth.end()) return;
     it->owed -= 1;
-    log::Info(std::to_string(it->owed) + "Remaining Order");
+    if (log::Enabled(LogLevel::Info)) log::Info(std::to_string(it->owed) + "Remaining Order");
     if (it->owed > 0) return;
     custWaitingForCloth.erase(it);
     availableSpaceForCustomers = std::min(availableSpaceForCustomers + 1, totalSpaceForCustomers);

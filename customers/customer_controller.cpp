@@ -21,7 +21,11 @@ void CustomerController::Awake() {
         mover->OnAIReachedDestination.AddListener([self] {
             if (CustomerController* c = self.get()) c->CustomerReachedDestination();
         });
-    if (PlayerStackController* inv = stackController.get())
+    PlayerStackController* carried = stackController.get();
+    // Room for the largest load up front: steady play grows no list.
+    if (Stacking* visual = carried ? carried->stack.get() : nullptr)
+        visual->items.reserve(visual->slots.size() + visual->armSlots.size());
+    if (PlayerStackController* inv = carried)
         inv->OnObjectAdded.AddListener([self](ItemTypes) {
             if (CustomerController* c = self.get()) c->OnObjectAdded();
         });
@@ -107,6 +111,7 @@ PD_COMPONENT(CustomerController, Behaviour) {
     t.State("customerState", &CustomerController::customerState);
     t.State("totalOrderForShirts", &CustomerController::totalOrderForShirts);
     t.State("targetHanger", &CustomerController::targetHanger_);
+    t.State("pooledFrame", &CustomerController::pooledFrame);
 }
 
 }  // namespace pd

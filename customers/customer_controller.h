@@ -34,6 +34,8 @@ public:
     void AssignTargetBuilding(ClothHanger* target);
     ClothHanger* targetHanger() const { return targetHanger_.get(); }
 
+    int pooledFrame = -1;  // the frame it last went back to the pool
+
     // Coins a served customer pays: drawn from this range, both ends included.
     static constexpr int kMinCoins = 6;
     static constexpr int kMaxCoins = 10;

@@ -1,7 +1,9 @@
 #include "customers/customer_handler.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/game_time.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
@@ -31,6 +33,7 @@ void CustomerHandler::SpawnInitialCustomersToPool() {
         if (!prefab) continue;
         GameObject* o = RT().Instantiate(prefab, customerParentForSpawning.get());
         o->SetActive(false);
+        o->SetName("Customer " + std::to_string(i + 1));
         CustomerController* c = o->GetComponent<CustomerController>();
         if (!c) {
             log::Error("customerPrefabs: a template without a CustomerController");
@@ -54,6 +57,9 @@ void CustomerHandler::SpawnCustomersForWait() {
         c->UpdateCustomerState(CustomerState::Waiting);
         CheckAvailablePositions();
     }
+    // With every customer in play no pass above assigns anybody, yet a place
+    // may just have been freed for those waiting.
+    CheckAvailablePositions();
 }
 
 void CustomerHandler::CheckAvailablePositions() {
@@ -90,7 +96,8 @@ ClothHanger* CustomerHandler::RequestWaitPosition() {
 CustomerController* CustomerHandler::GetCustomer() {
     for (const Ref<CustomerController>& ref : pooledCustomers) {
         CustomerController* c = ref.get();
-        if (!c || c->gameObject()->activeSelf()) continue;
+        // One put away this frame stays away until the next: its walker would not walk again.
+        if (!c || c->gameObject()->activeSelf() || c->pooledFrame == static_cast<int>(Time::frameCount())) continue;
         activeCustomers += 1;
         c->gameObject()->SetActive(true);
         return c;
@@ -102,8 +109,16 @@ void CustomerHandler::ReturnToPool(CustomerController* customer) {
     if (!customer) return;
     activeCustomers -= 1;
     customer->gameObject()->SetActive(false);
+    customer->pooledFrame = static_cast<int>(Time::frameCount());
     // Customers come in when an order completes; a place freed while every
     // idle customer was still walking out would otherwise stay empty for good.
+    // Next frame: the customer just put away is not brought back in the same one.
+    refillWanted = true;
+}
+
+void CustomerHandler::Update() {
+    if (!refillWanted) return;
+    refillWanted = false;
     if (waitingCustomers.empty() && RequestWaitPosition()) SpawnCustomersForWait();
 }
 
@@ -136,6 +151,7 @@ PD_COMPONENT(CustomerHandler, Behaviour) {
     t.State("pooledCustomers", &CustomerHandler::pooledCustomers);
     t.State("activeCustomers", &CustomerHandler::activeCustomers);
     t.State("waitingCustomers", &CustomerHandler::waitingCustomers);
+    t.State("refillWanted", &CustomerHandler::refillWanted);
     t.Static("_instance", &CustomerHandler::_instance);
 }
 

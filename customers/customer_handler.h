@@ -24,6 +24,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
     void SpawnInitialCustomersToPool();
     void SpawnCustomersForWait();
@@ -43,6 +44,7 @@ private:
     std::vector<Ref<CustomerController>> pooledCustomers;  // in creation order
     int activeCustomers = 0;
     std::vector<Ref<CustomerController>> waitingCustomers;  // in play, no place yet
+    bool refillWanted = false;                              // a customer went back to the pool this frame
 };
 
 }  // namespace pd

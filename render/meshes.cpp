@@ -413,6 +413,25 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
     }
 }
 
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count) {
+    std::vector<std::string> n;
+    for (size_t i = 0; i < count; ++i) n.emplace_back(table[i].name);
+    return n;
+}
+
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d) {
+    for (size_t i = 0; i < count; ++i)
+        if (name == table[i].name) {
+            MeshBuilder b;
+            table[i].build(b);
+            d.footprint = table[i].footprint;
+            d.castsShadow = table[i].shadow;
+            d.vertices = b.Take();
+            return true;
+        }
+    return false;
+}
+
 const std::vector<std::string>& KnownMeshNames() {
     // Batches draw in this order: the flat ground pieces last, so the depth
     // test spares shading the ground under everything that stands on it.

@@ -51,6 +51,18 @@ private:
     std::vector<MeshVertex> v_;
 };
 
+// A table of models built in code, for the files that add a family of them
+// (transport, people): names in table order, and the build of one by name.
+struct ModelEntry {
+    const char* name;
+    void (*build)(MeshBuilder&);
+    float footprint;
+    bool shadow;
+};
+std::vector<std::string> ModelNames(const ModelEntry* table, size_t count);
+// False when the name is not in the table.
+bool BuildModel(const ModelEntry* table, size_t count, std::string_view name, MeshData& d);
+
 // The names the renderer knows; any other draws as a neutral box.
 const std::vector<std::string>& KnownMeshNames();
 // Builds a model by name ("truck", "raptor", ...); unknown names give the box.

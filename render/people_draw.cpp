@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/animator.h"
@@ -81,41 +83,40 @@ void Leg(MeshBuilder& b) {
     b.Box({0, -0.66f, 0.04f}, {0.12f, 0.08f, 0.2f});
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-const Entry kModels[] = {
-    {"customer", Customer, 0.4f, true},
-    {"keeper", Keeper, 0.4f, true},
-    {"person_leg", Leg, 0.f, false},
+// What customers buy: a folded shirt of the instance colour, carried in front or hung on a rack.
+void Shirt(MeshBuilder& b) {
+    Paint(b, glm::vec3(1.f), 1.f);
+    b.Box({0, 0.06f, 0}, {0.5f, 0.12f, 0.4f});
+    b.Box({0, 0.125f, 0.12f}, {0.22f, 0.03f, 0.1f});  // collar
+}
+
+// A clothes rack: two posts and a rail along X, a sign board on top; its
+// slots hang their shirts from the rail.
+void Rack(MeshBuilder& b) {
+    Paint(b, {0.45f, 0.3f, 0.18f}, 0.f);
+    b.Box({0, 0.05f, 0}, {3.4f, 0.1f, 0.9f});  // plinth
+    Paint(b, {0.7f, 0.7f, 0.74f}, 0.f);
+    for (float x : {-1.6f, 1.6f}) b.Prism(At({x, 0.1f, 0}, {0.06f, 1.9f, 0.06f}), 6);
+    b.Prism(glm::rotate(At({-1.65f, 1.9f, 0}, {1.f, 1.f, 1.f}), glm::radians(-90.f), {0, 0, 1}) *
+                glm::scale(glm::mat4(1.f), {0.04f, 3.3f, 0.04f}),
+            6);
+    Paint(b, glm::vec3(1.f), 1.f);  // the sign takes the instance colour
+    b.Box({0, 2.35f, 0}, {1.6f, 0.5f, 0.08f});
+}
+
+const ModelEntry kModels[] = {
+    {"customer", Customer, 0.4f, true}, {"keeper", Keeper, 0.4f, true}, {"person_leg", Leg, 0.f, false},
+    {"shirt", Shirt, 0.2f, false},      {"rack", Rack, 1.6f, true},
 };
 
 }  // namespace
 
 const std::vector<std::string>& PeopleMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 
-bool BuildPeopleMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildPeopleMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 bool IsPerson(std::string_view mesh) { return mesh == "customer" || mesh == "keeper"; }
 

@@ -1,4 +1,5 @@
-// The park's people: customers and keepers as small walking figures. A
+// The park's people: customers and keepers as small walking figures (and
+// the racks and shirts of the hangers where customers buy). A
 // figure's body and its two legs are separate models, so a walking figure
 // swings its legs with its animator's walk cycle; what it carries is its own
 // visual stack, drawn like any other object.

@@ -1,5 +1,7 @@
 #include "render/transport_models.h"
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace pd::render {
@@ -87,13 +89,7 @@ void Tailgate(MeshBuilder& b) {
     b.Prism(At({-0.9f, 0, 0}, {0.05f, 1.8f, 0.05f}, 0.f, -90.f), 6);  // hinge
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-const Entry kModels[] = {
+const ModelEntry kModels[] = {
     {"helicopter", Helicopter, 1.6f, true},        {"rotor", Rotor, 0.f, false},       {"rope", Rope, 0.f, false},
     {"delivery_truck", DeliveryTruck, 1.8f, true}, {"tailgate", Tailgate, 0.f, false},
 };
@@ -101,25 +97,10 @@ const Entry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& TransportMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 
-bool BuildTransportMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildTransportMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render

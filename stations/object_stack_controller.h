@@ -116,6 +116,7 @@ private:
     Routine DestroyAfter(float seconds);
     // The ring runs down, the dinosaur shrinks and jumps onto the visitor.
     Routine Catch(Ref<PlayerStackController> inventory);
+    Tween StartRing();  // shows the ring and runs it down over itemMoveTime
     void LandCatch(Ref<PlayerStackController> inventory);
     int DropPass(PlayerStackController& inventory);  // placements made
     bool HasFreeSlot() const;
@@ -129,6 +130,7 @@ private:
     // dinosaur is never caught twice. A copy of the station starts without one.
     struct CatchRing {
         Tween tween;
+        RoutineHandle serving;  // the routine handing an item to servedVisitor_
         CatchRing() = default;
         CatchRing(const CatchRing&) {}
         CatchRing& operator=(const CatchRing&) { return *this; }

@@ -82,7 +82,7 @@ Routine ObjectStackController::PickRoutine(Ref<PlayerStackController> inventory)
     co_await Wait(itemMoveTime);
 }
 
-Routine ObjectStackController::Catch(Ref<PlayerStackController> inventory) {
+Tween ObjectStackController::StartRing() {
     ring_.tween.Kill();  // one ring per station: the older catch ends there
     Show(pickUpObjectTempBase, true);
     Show(pickUpObjectTemp, true);
@@ -91,10 +91,14 @@ Routine ObjectStackController::Catch(Ref<PlayerStackController> inventory) {
         fill->fillAmount = 1.f;
         ring = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime);
     } else {
-        ring = DelayedCall(itemMoveTime, {}, this);  // a station without a ring still catches
+        ring = DelayedCall(itemMoveTime, {}, this);  // a station without a ring still takes its time
     }
     ring_.tween = ring;
-    co_await ring;
+    return ring;
+}
+
+Routine ObjectStackController::Catch(Ref<PlayerStackController> inventory) {
+    co_await StartRing();
 
     ring_.tween = {};
     pickupRunning = false;
@@ -154,24 +158,14 @@ void ObjectStackController::Serve(GameObject* visitor, PlayerStackController* in
     }
     // One item at a time; whoever waits is offered the next when this one is handed over.
     if (pickupRunning || !inv->CanAddObject() || ObjectToModify.currentStackCount < 0) return;
-    runningCoroutines.Replace(visitor, StartCoroutine(ServeRoutine(visitor, inv)));
+    // One handle, not an entry per visitor: serving is one at a time.
+    ring_.serving = StartCoroutine(ServeRoutine(visitor, inv));
 }
 
 Routine ObjectStackController::ServeRoutine(Ref<GameObject> visitor, Ref<PlayerStackController> inventory) {
     pickupRunning = true;
     servedVisitor_ = visitor;
-    ring_.tween.Kill();
-    Show(pickUpObjectTempBase, true);
-    Show(pickUpObjectTemp, true);
-    Tween ring;
-    if (Image* fill = pickUpObjectTemp.get()) {
-        fill->fillAmount = 1.f;
-        ring = DoFloat(fill, &fill->fillAmount, 0.f, itemMoveTime);
-    } else {
-        ring = DelayedCall(itemMoveTime, {}, this);
-    }
-    ring_.tween = ring;
-    co_await ring;
+    co_await StartRing();
     ring_.tween = {};
     EndServe();
     PlayerStackController* inv = inventory.get();
@@ -226,8 +220,8 @@ void ObjectStackController::OnPlayerExit(GameObject* visitor) {
             isPickUpStaff = false;
         }
         // Leaving before the item is handed over abandons it; the station serves the next one.
-        DisableCoroutineWithTransform(visitor);
         if (servedVisitor_.get() == visitor) {
+            StopCoroutine(ring_.serving);
             ring_.tween.Kill();
             EndServe();
         }

@@ -12,6 +12,8 @@
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_handler.h"
 #include "dinos/zombie_ai_controller.h"
 #include "platform/app.h"
 #include "platform/game_time.h"
@@ -178,6 +180,39 @@ void AddTransport(Json& d, Runtime& rt) {
                                {"carried", carried}};
     }
 }
+// Customers in play with what they still want, and the hangers in play with
+// their places; a hanger's position is its drop zone, where products are hung up.
+void AddCustomers(Json& d, Runtime& rt) {
+    CustomerHandler* pool = CustomerHandler::_instance.get();
+    if (!pool) return;
+    Json customers = Json::array(), hangers = Json::array();
+    for (const auto& ref : pool->pool()) {
+        CustomerController* c = ref.get();
+        if (!c || !c->gameObject()->activeInHierarchy()) continue;
+        Json wants = Json::object();
+        ClothHanger* h = c->targetHanger();
+        ObjectStackController* st = h ? h->stackController.get() : nullptr;
+        if (h && st && h->OwedTo(c) >= 0 && c->GetRemainingOrder() > 0)
+            wants[std::string(EnumName(st->ObjectToModify.itemType))] = c->GetRemainingOrder();
+        customers.push_back({{"name", c->gameObject()->name()},
+                             {"state", Lower(EnumName(c->GetCustomerState()))},
+                             {"position", Vec(c->gameObject()->position())},
+                             {"wants", wants}});
+    }
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            auto* h = o->GetComponent<ClothHanger>();
+            if (!h || !o->activeInHierarchy()) return;
+            const ObjectStackController* st = h->stackController.get();
+            const GameObject* zone = st && st->dropZone ? st->dropZone.get() : o;
+            hangers.push_back({{"name", o->name()},
+                               {"places", h->totalSpaceForCustomers},
+                               {"free", h->availableSpace()},
+                               {"position", Vec(zone->position())}});
+        });
+    d["customers"] = customers;
+    d["hangers"] = hangers;
+}
 }  // namespace
 
 ParkProgress ReadProgress(Runtime& rt, const Store& store) {
@@ -203,6 +238,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
     AddTransport(d, in.rt);
+    AddCustomers(d, in.rt);
     return d;
 }
 

@@ -9,6 +9,8 @@
 #include "core/game_types.h"
 #include "core/resource_manager.h"
 #include "core/trigger_zone.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_controller.h"
 #include "dinos/zombie_ai_controller.h"
 #include "platform/navigation_components.h"
 #include "platform/physics_components.h"
@@ -103,7 +105,11 @@ struct Walk {
             return;
         }
         if (station) {
-            Pen(o, *station);
+            // A hanger's station is where products go, not dinosaurs.
+            if (ClothHanger* hanger = o->GetComponent<ClothHanger>();
+                hanger && hanger->stackController.get() == station)
+                Hanger(*hanger, *station);
+            else Pen(o, *station);
             return;
         }
         if (coin) {
@@ -175,6 +181,25 @@ struct Walk {
         s.pens.push_back(p);
         penStations.push_back(Key(station.entityId()));
         penObjects.push_back(o);
+    }
+
+    void Hanger(const ClothHanger& hanger, const ObjectStackController& station) {
+        if (station.dropZone && !station.dropZone->activeInHierarchy()) return;
+        bot::HangerView h;
+        const RequiredItems& pile = station.ObjectToModify;
+        h.kind = Kind(pile.itemType);
+        for (const auto& slotObj : pile.stackedRawMaterials) {
+            StackSlot* slot = slotObj ? slotObj->GetComponent<StackSlot>() : nullptr;
+            h.room += slot && !slot->isActive;
+        }
+        if (!pile.CanAddMoreObjects()) h.room = 0;
+        for (const CustomerOwed& w : hanger.waiting())
+            if (const CustomerController* c = w.customer.get()) h.owed += std::max(0, c->GetRemainingOrder());
+        h.owed -= pile.currentStackCount + 1;  // what is on the rack already serves them
+        if (h.owed < 0) h.owed = 0;
+        const GameObject* zone = station.dropZone.get();
+        h.dropZone = zone ? zone->position() : station.gameObject()->position();
+        s.hangers.push_back(h);
     }
 
     template <class V>

@@ -148,5 +148,40 @@ TEST(Bot, ReadsNumbersFromLabels) {
     EXPECT_FALSE(LabelNumber("MAX").has_value());
 }
 
+// Shirts on the truck go to a hanger that sells them and has room on its
+// rack: the one whose customers wait, else the nearer; none when no rack
+// has room or the truck carries none.
+TEST(Bot, CarriedProductsGoToTheHangerWhoseCustomersWait) {
+    struct Case {
+        const char* what;
+        int roomA, owedA, roomB, owedB;
+        bool shirts;
+        float stickX;  // < 0: west to A, > 0: east to B, 0: the goal does not act
+    };
+    const Case cases[] = {
+        {"customers wait at the far one", 3, 0, 3, 2, true, 1.f}, {"nobody waits: the nearer", 3, 0, 3, 0, true, -1.f},
+        {"the waited-at one is full", 3, 0, 0, 2, true, -1.f},    {"no rack has room", 0, 1, 0, 1, true, 0.f},
+        {"nothing to hang up", 3, 1, 3, 1, false, 0.f},
+    };
+    for (const Case& c : cases) {
+        Snapshot s = Yard();
+        s.truck.position = {-2, 0, 0};
+        if (c.shirts) {
+            s.truck.load = 2;
+            s.truck.carried.assign(2, "Shirt_Product");
+        }
+        s.hangers.push_back({{-8, 0, 0}, "Shirt_Product", c.roomA, c.owedA});
+        s.hangers.push_back({{12, 0, 0}, "Shirt_Product", c.roomB, c.owedB});
+        Bot bot;
+        const Command cmd = bot.Step(s);
+        if (c.stickX == 0.f) {
+            EXPECT_NE(bot.currentGoal(), "hangers") << c.what;
+            continue;
+        }
+        EXPECT_EQ(bot.currentGoal(), "hangers") << c.what;
+        EXPECT_GT(cmd.stick.x * c.stickX, 0.9f) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pd::bot

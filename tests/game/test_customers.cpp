@@ -2,6 +2,7 @@
 // customers' visits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,10 +13,14 @@
 #include "customers/customer_controller.h"
 #include "customers/customer_handler.h"
 #include "platform/animator.h"
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/navigation_components.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "player/player_controller.h"
 #include "player/stacking.h"
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
@@ -220,6 +225,18 @@ TEST_F(CustomerTest, ACompletedOrderBringsMoreCustomersAndFreesThePlace) {
     EXPECT_EQ(p->GetActiveCustomers(), 2);
 }
 
+TEST_F(CustomerTest, AFreedPlaceGoesToAWaitingCustomerWhenThePoolIsEmpty) {
+    ClothHanger* h = Hanger({0, 0, 0}, 1);
+    CustomerHandler* p = Pool(2, 2, {h});
+    rt->Frame();
+    EXPECT_EQ(States(p), "CW");
+    ASSERT_TRUE(Until([&] { return h->OwedTo(C(p, 0)) == 1; }));
+    Stock(h, 1);
+    ASSERT_TRUE(Until([&] { return C(p, 0)->GetCustomerState() == CustomerState::Served; }));
+    EXPECT_EQ(States(p), "SC") << "nobody idle to bring in, but the one waiting is sent";
+    EXPECT_EQ(p->GetWaitingCustomers(), 0);
+}
+
 TEST_F(CustomerTest, HangersFillInListOrderAndANewOneTakesTheWaiting) {
     ClothHanger* first = Hanger({-6, 0, 0}, 2);
     ClothHanger* second = Hanger({6, 0, 0}, 2);
@@ -298,10 +315,11 @@ TEST_F(CustomerTest, ServingStaysSoundThroughLateItemsAbandonsAndReuse) {
     EXPECT_EQ(c->GetCustomerState(), CustomerState::Served) << "and it pays once";
 
     // Back from the pool it carries nothing, of any kind.
-    // The free place calls it back from the pool as soon as it is there.
-    ASSERT_TRUE(Until([&] { return c->GetCustomerState() != CustomerState::Served; }));
+    // The free place calls it back from the pool once it is there.
+    ASSERT_TRUE(Until([&] { return c->GetCustomerState() == CustomerState::Free; }));
+    EXPECT_FALSE(c->gameObject()->activeSelf());
+    ASSERT_TRUE(Until([&] { return c->GetCustomerState() == CustomerState::WaitingForCloth; }, 0.1f));
     EXPECT_TRUE(c->gameObject()->activeSelf());
-    EXPECT_EQ(c->GetCustomerState(), CustomerState::WaitingForCloth);
     EXPECT_EQ(c->stackController->totalObjectsStored, 0);
     EXPECT_EQ(c->stackController->CountOf(kProduct), 0);
     EXPECT_TRUE(c->stackController->stack->items.empty());
@@ -345,6 +363,116 @@ TEST_F(CustomerTest, ArrivalsOutsideAVisitChangeNothing) {
     EXPECT_FALSE(c->count->activeSelf());
     EXPECT_FALSE(c->objectCollider->enabled());
     EXPECT_EQ(h->availableSpace(), 0);
+}
+
+// Half an hour of customers at two hangers that never run dry: every visit,
+// from coming in to leaving at the exit, ends within a bound; the pool keeps
+// its size, the counts never go negative and the places add up.
+TEST_F(CustomerTest, HalfAnHourOfVisitsEachEndsInTime) {
+    lm->maxShirtsToOrder = 3;
+    ClothHanger* a = Hanger({-6, 0, 0}, 3);
+    ClothHanger* b = Hanger({6, 0, 0}, 3);
+    for (ClothHanger* h : {a, b}) h->stackController->isClothStack = true;
+    CustomerHandler* p = Pool(12, 2, {a, b});
+    rt->Frame();
+    for (ClothHanger* h : {a, b}) Stock(h, 10);
+    constexpr double kBound = 120.0;  // seconds: walk in, wait for the others' shirts, walk out
+    std::vector<double> since(p->pool().size(), -1.0);
+    int visits = 0;
+    double longest = 0;
+    for (int f = 0; f < 30 * 60 * 60; ++f) {
+        rt->Frame();
+        const double now = f / 60.0;
+        int active = 0;
+        for (size_t i = 0; i < p->pool().size(); ++i) {
+            CustomerController* c = C(p, i);
+            const bool in = c->gameObject()->activeSelf();
+            active += in;
+            if (in && since[i] < 0) since[i] = now;
+            if (in && c->GetCustomerState() == CustomerState::Waiting) since[i] = now;  // not yet sent anywhere
+            if (!in && since[i] >= 0) {
+                ++visits;
+                longest = std::max(longest, now - since[i]);
+                since[i] = -1;
+            }
+            if (since[i] >= 0 && now - since[i] > kBound) {
+                ADD_FAILURE() << c->gameObject()->name() << " still on its visit after " << kBound << " s, in state "
+                              << EnumName(c->GetCustomerState());
+                return;
+            }
+            ASSERT_GE(c->stackController->totalObjectsStored, 0);
+            ASSERT_LE(c->stackController->totalObjectsStored, 3);
+        }
+        ASSERT_EQ(active, p->GetActiveCustomers());
+        for (ClothHanger* h : {a, b}) {
+            ASSERT_GE(h->availableSpace(), 0);
+            ASSERT_LE(h->availableSpace(), h->totalSpaceForCustomers);
+        }
+    }
+    EXPECT_EQ(p->pool().size(), 12u);
+    EXPECT_GT(visits, 300) << "the longest visit took " << longest << " s";
+}
+
+// ---------------------------------------------------------------- the park
+
+// Both hangers bought: customers come in at the visitor gate, take the
+// shirts the truck hangs up, pay where they stand and leave; the pool keeps
+// its size and every customer finishes its visit.
+TEST(ParkCustomers, ShirtsHungUpAtAHangerAreBoughtAndTheVisitorsMoveOn) {
+    MemoryStore store;
+    Services services = MakeMemoryServices([] { return 0.0; });
+    AppServices app;
+    app.store = &store;
+    app.services = &services;
+    SetApp(&app);
+    store.SetInt("Hanger1CurrentUpgradeLevel", 0);
+    store.SetInt("Hanger2CurrentUpgradeLevel", 0);
+    {
+        Runtime rt(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+        rt.AddFrameHook([&] { services.Pump(); });
+        std::string err;
+        ASSERT_TRUE(rt.LoadSceneNow("content/levels/park.json", &err)) << err;
+        rt.Frames(60);
+        CustomerHandler* pool = CustomerHandler::_instance.get();
+        ASSERT_TRUE(pool);
+        ASSERT_EQ(pool->pool().size(), 8u);
+        ClothHanger* first = nullptr;
+        rt.activeScene()->ForEach([&](GameObject* o) {
+            if (o->name() == "Hanger 1") first = o->GetComponent<ClothHanger>();
+        });
+        ASSERT_TRUE(first && first->gameObject()->activeInHierarchy());
+        EXPECT_EQ(pool->hangers.size(), 2u);
+        EXPECT_EQ(pool->GetActiveCustomers(), 2);
+
+        PlayerStackController* truck = rt.FindObjectOfType<PlayerController>()->playerStackController.get();
+        ObjectStackController* station = first->stackController.get();
+        int served = 0;
+        std::set<const CustomerController*> paid;
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 5; ++i) truck->AddObjects(ItemTypes::Shirt_Product);
+            station->OnPlayerEnterDrop(truck->gameObject());
+            rt.Frames(60);
+            station->OnPlayerExitDrop(truck->gameObject());
+            EXPECT_EQ(truck->CountOf(ItemTypes::Shirt_Product), 0) << "all five hung up";
+            for (int f = 0; f < 40 * 60; ++f) {
+                rt.Frame();
+                for (const auto& ref : pool->pool()) {
+                    CustomerController* c = ref.get();
+                    if (c->GetCustomerState() == CustomerState::Served && paid.insert(c).second) ++served;
+                    if (c->GetCustomerState() != CustomerState::Served) paid.erase(c);
+                    EXPECT_GE(c->stackController->totalObjectsStored, 0);
+                }
+                EXPECT_GE(first->availableSpace(), 0);
+                EXPECT_LE(first->availableSpace(), first->totalSpaceForCustomers);
+            }
+            EXPECT_EQ(station->ObjectToModify.currentStackCount, -1) << "round " << round << ": every shirt bought";
+        }
+        EXPECT_GE(served, 6) << "twenty shirts, orders of one to three";
+        EXPECT_EQ(pool->pool().size(), 8u);
+        EXPECT_LE(pool->GetActiveCustomers(), 8);
+        EXPECT_GE(pool->GetActiveCustomers(), 2);
+    }
+    SetApp(nullptr);
 }
 
 }  // namespace
