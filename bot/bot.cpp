@@ -446,6 +446,7 @@ Bot::Bot() {
     goals_.push_back(MakeServeHangers());
     goals_.push_back(std::make_unique<Sell>());
     goals_.push_back(std::make_unique<Buy>());
+    goals_.push_back(MakeStaffGoal());
     goals_.push_back(std::make_unique<CollectCoins>());
     goals_.push_back(std::make_unique<Catch>());
     goals_.push_back(std::make_unique<Roam>());

@@ -70,6 +70,7 @@ struct Snapshot {
     std::vector<DinoView> dinos;
     std::vector<PenView> pens;
     std::vector<PadView> pads;
+    std::vector<PadView> staffPads;      // staff pads still selling; kind: the keeper's line of work
     std::vector<glm::vec3> coins;        // coins lying out, free to pick up
     std::vector<glm::vec3> unloadZones;  // where to stand to sell any cargo for coins
     std::vector<HangerView> hangers;
@@ -126,6 +127,9 @@ public:
 // Drives straight at `to` (full speed until `slowWithin`, then slower; zero
 // within `stopWithin`), stepping sideways for a moment when it makes no headway.
 glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, float slowWithin = 3.f);
+
+// Buys a keeper whenever the cash covers a staff pad's whole price (goal_staff.cpp).
+std::unique_ptr<Goal> MakeStaffGoal();
 
 // Index of the pen that should take `kind`, if one has room.
 std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind);

@@ -24,6 +24,8 @@ void UpgradePanel::OnEnable() {
     if (!b) return;
     const ResourceManager* cash = ResourceManager::_instance.get();
     b->SetInteractable(cash && cash->HasRequiredCash(Price()));
+    // A button that cannot be pressed is shown faded.
+    if (Image* look = b->gameObject()->GetComponent<Image>()) look->SetAlpha(b->interactable ? 1.f : 0.4f);
 }
 
 void UpgradePanel::CheckIfObjectUpgraded() {
@@ -140,6 +142,21 @@ void UpgradeManager::SpawnUpgradePanels() {
         }
 }
 
+template <class F>
+void UpgradeManager::ForEachPanel(F f) {
+    for (const Ref<GameObject>& container : {buildingUpgradePanel, staffUpgradePanel})
+        if (GameObject* c = container.get())
+            for (GameObject* child : c->children())
+                if (auto* panel = child->GetComponent<UpgradePanel>()) f(*panel);
+}
+
+void UpgradeManager::OpenScreen() {
+    ForEachPanel([](UpgradePanel& p) { p.UpdateUIOfPanel(); });
+    SetActive(screen, true);
+}
+
+void UpgradeManager::CloseScreen() { SetActive(screen, false); }
+
 PD_COMPONENT(UpgradePanel, Behaviour) {
     t.Field("upgradeNameTxt", &UpgradePanel::upgradeNameTxt);
     t.Field("upgradePriceTxt", &UpgradePanel::upgradePriceTxt);
@@ -167,7 +184,10 @@ PD_COMPONENT(UpgradeManager, Behaviour) {
     t.Field("buildingHolders", &UpgradeManager::buildingHolders);
     t.Field("staffHolders", &UpgradeManager::staffHolders);
     t.Field("panelSpacing", &UpgradeManager::panelSpacing);
+    t.Field("screen", &UpgradeManager::screen);
     t.Op("SpawnUpgradePanels", &UpgradeManager::SpawnUpgradePanels);
+    t.Op("OpenScreen", &UpgradeManager::OpenScreen);
+    t.Op("CloseScreen", &UpgradeManager::CloseScreen);
 }
 
 }  // namespace pd

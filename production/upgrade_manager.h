@@ -84,9 +84,18 @@ public:
     std::vector<Ref<BuildingHolder>> buildingHolders;
     std::vector<ForwardRef<StaffHolder>> staffHolders;
     float panelSpacing = 0.f;  // each panel sits this far below the one before (canvas units)
+    Ref<GameObject> screen;    // what OpenScreen shows; closed at scene start
 
     void Start() override;
     void SpawnUpgradePanels();
+    // Shows the screen with every panel brought up to date, so each shows
+    // what a press now charges; purchases on the pads meanwhile included.
+    void OpenScreen();
+    void CloseScreen();
+
+private:
+    template <class F>
+    void ForEachPanel(F f);
 };
 
 }  // namespace pd

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/people_draw.h"
+#include "render/reception_draw.h"
 #include "render/transport_models.h"
 
 namespace pd::render {
@@ -442,6 +443,7 @@ const std::vector<std::string>& KnownMeshNames() {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
+        for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
     }();
@@ -495,6 +497,7 @@ MeshData BuildMesh(std::string_view name) {
         }
     if (BuildTransportMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
+    if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;
     d.vertices = b.Take();

@@ -9,7 +9,6 @@
 #include "platform/types.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
-#include "staff/machine_view.h"
 #include "staff/staff_handler.h"
 #include "stations/object_stack_controller.h"
 
@@ -58,6 +57,16 @@ void PickForOrder(ObjectStackController& station) {
 const bool kConnected = [] {
     PlayerStackController::StaffLayersChanged().Connect(SetCarryLayers);
     ObjectStackController::ItemForStaff().Connect(PickForOrder);
+    // A machine nudges its keepers when its piles change: the one delivering
+    // here plans again while it stands loaded, the one fetching while it waits.
+    BuildingController::DropStaffNudged().Connect([](BuildingController& machine) {
+        StaffController* staff = machine.dropStaffController.get();
+        if (staff && staff->helperState == HelperState::Placed) staff->DropMove();
+    });
+    BuildingController::PickStaffNudged().Connect([](BuildingController& machine) {
+        StaffController* staff = machine.pickupStaffController.get();
+        if (staff && staff->helperState == HelperState::WaitingForObject) staff->PickUpMove();
+    });
     return true;
 }();
 
@@ -80,9 +89,8 @@ bool HasRoom(const RequiredItems& r) { return r.CanAddMoreObjects(); }
 // The first input pile of `machine` that takes `kind` and has room.
 bool TakesKind(BuildingController* machine, ItemTypes kind) {
     if (!machine) return false;
-    if (std::vector<RequiredItems>* inputs = machine_view::Inputs(*machine))
-        for (const RequiredItems& slot : *inputs)
-            if (slot.itemType == kind && HasRoom(slot)) return true;
+    for (const RequiredItems& slot : machine->itemsInInventory)
+        if (slot.itemType == kind && HasRoom(slot)) return true;
     return false;
 }
 
@@ -139,7 +147,10 @@ void StaffController::Start() {
         data->RestoreSaved(staffFloor);  // whichever of the pad and the worker starts first
         isPlayerLock = LoadSavedInt(keys::StaffUnlocked(data->helperName, staffFloor));
     }
-    if (isPlayerLock > 0) StartWorking();
+    if (isPlayerLock <= 0) return;
+    StartWorking();
+    // Set out again: a walk planned while its mover had not started yet went nowhere.
+    if (GameObject* t = target.get()) WalkTo(t);
 }
 
 bool StaffController::IsUnlockedInStore() const {
@@ -183,7 +194,7 @@ const PicknDrop* StaffController::Points() const {
 
 RequiredItems* StaffController::Watched() const {
     if (BuildingController* m = watchedMachine.get())
-        return watchesProducts ? machine_view::Products(*m) : machine_view::FirstPile(*m);
+        return watchesProducts ? &m->completedProduct : m->GetTheRequiredItem();
     if (ObjectStackController* s = watchedStation.get()) return &s->ObjectToModify;
     return nullptr;
 }
@@ -302,13 +313,13 @@ void StaffController::PlanRawPickUp() {
     if (!points) return;
     for (const Ref<GameObject>& drop : points->drop)
         if (BuildingController* m = OwnerOf(drop).machine) {
-            itemTypes = machine_view::FirstItem(*m);
+            itemTypes = m->GetTheItem();
             break;
         }
     if (itemTypes == ItemTypes::None) return;
     const auto qualifies = [this](const Ref<GameObject>& point) {
         const Owner o = OwnerOf(point);
-        return o.machine ? machine_view::FirstItem(*o.machine) == itemTypes : o.station != nullptr;
+        return o.machine ? o.machine->GetTheItem() == itemTypes : o.station != nullptr;
     };
     const int carried = Carried();
     if (carried < stack && carried > 0) return;  // a partly loaded worker waits for more
@@ -337,7 +348,7 @@ void StaffController::PlanRawDrop() {
         const Ref<GameObject>& drop = points->drop[draw.Next()];
         BuildingController* machine = OwnerOf(drop).machine;
         Watch(machine, nullptr, false);
-        itemTypes = machine ? machine_view::FirstItem(*machine) : ItemTypes::None;
+        itemTypes = machine ? machine->GetTheItem() : ItemTypes::None;
         const RequiredItems* watched = Watched();
         if (watched && HasRoom(*watched)) {
             WalkTo(drop.get());

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/runtime.h"
-#include "staff/machine_view.h"
 #include "staff/staff_controller.h"
 
 namespace pd {
@@ -75,8 +74,8 @@ void StaffHandler::UpdateBuildingStaff() {
         for (const Ref<StaffController>& s : unlockedStaff) {
             StaffController* staff = s.get();
             if (!staff) continue;
-            if (pos->pickUpType == staff->staffFloor) machine_view::SetPickupWorker(*machine, staff);
-            if (pos->DropType == staff->staffFloor) machine_view::SetDropWorker(*machine, staff);
+            if (pos->pickUpType == staff->staffFloor) machine->pickupStaffController = staff;
+            if (pos->DropType == staff->staffFloor) machine->dropStaffController = staff;
         }
     }
 }

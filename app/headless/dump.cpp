@@ -24,6 +24,7 @@
 #include "player/player_stack_controller.h"
 #include "player/player_holder.h"
 #include "production/building_holder.h"
+#include "staff/staff_controller.h"
 #include "stations/heli_pick_obj.h"
 #include "stations/object_stack_controller.h"
 #include "stations/track_drop.h"
@@ -33,6 +34,15 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json Vec(glm::vec3 p) { return Json::array({p.x, p.y, p.z}); }
+
+// What a carrier holds, by kind (kinds it no longer carries left out).
+Json Carried(const PlayerStackController* inv) {
+    Json carried = Json::object();
+    if (inv)
+        for (const auto& [kind, count] : inv->itemsinStack)
+            if (count > 0) carried[std::string(EnumName(kind))] = count;
+    return carried;
+}
 
 // Frames, time, seed, scene, reloads, objects and the state hash.
 void AddRun(Json& d, Runtime& rt, int64_t frames, uint64_t seed) {
@@ -64,13 +74,9 @@ void AddTruck(Json& d, Runtime& rt) {
     t["position"] = Vec(go->position());
     t["yaw"] = go->eulerAngles().y;
     t["health"] = truck->currentHealth;
-    Json carried = Json::object();
     PlayerStackController* inv = truck->playerStackController.get();
     if (!inv) inv = go->GetComponent<PlayerStackController>();
-    if (inv)
-        for (const auto& [kind, count] : inv->itemsinStack)
-            if (count > 0) carried[std::string(EnumName(kind))] = count;
-    t["carried"] = carried;
+    t["carried"] = Carried(inv);
     t["capacity"] = inv ? inv->maxObjectsToStore : 0;
     d["truck"] = t;
 }
@@ -171,15 +177,29 @@ void AddTransport(Json& d, Runtime& rt) {
                            {"cargo", heli->CargoShown()},
                            {"descents", heli->descents}};
     if (TrackDrop* truck = rt.FindObjectOfType<TrackDrop>()) {
-        Json carried = Json::object();
-        if (PlayerStackController* inv = truck->playerStackController.get())
-            for (const auto& [kind, count] : inv->itemsinStack)
-                if (count > 0) carried[std::string(EnumName(kind))] = count;
         d["delivery_truck"] = {{"position", Vec(truck->gameObject()->position())},
                                {"state", Lower(EnumName(truck->state))},
-                               {"carried", carried}};
+                               {"carried", Carried(truck->playerStackController.get())}};
     }
 }
+
+// Every keeper, bought or not: its state, its level (0 until bought), what it carries.
+void AddStaff(Json& d, Runtime& rt) {
+    Json staff = Json::array();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            auto* s = o->GetComponent<StaffController>();
+            if (!s) return;
+            const HelperData* data = s->helperData.get();
+            staff.push_back({{"name", o->name()},
+                             {"state", std::string(EnumName(s->helperState))},
+                             {"level", data ? data->currentUpgradeLevel : 0},
+                             {"carried", Carried(s->playerStackController.get())},
+                             {"position", Vec(o->position())}});
+        });
+    if (!staff.empty()) d["staff"] = staff;
+}
+
 // Customers in play with what they still want, and the hangers in play with
 // their places; a hanger's position is its drop zone, where products are hung up.
 void AddCustomers(Json& d, Runtime& rt) {
@@ -238,6 +258,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
     AddTransport(d, in.rt);
+    AddStaff(d, in.rt);
     AddCustomers(d, in.rt);
     return d;
 }

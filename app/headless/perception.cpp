@@ -21,6 +21,7 @@
 #include "player/stacking.h"
 #include "player/player_holder.h"
 #include "production/building_holder.h"
+#include "staff/staff_holder.h"
 #include "stations/object_stack_controller.h"
 #include "stations/unload_zones.h"
 
@@ -66,6 +67,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        StaffHolder* staffPad = nullptr;
         PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
             Component* c = comp.get();
@@ -75,6 +77,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!staffPad && (staffPad = dynamic_cast<StaffHolder*>(c))) {
             } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
             } else if (!truck) {
@@ -86,6 +89,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (staffPad) StaffPad(*staffPad);
         if (truckPad) Pad(*truckPad);
         if (ai) {
             bot::DinoView d;
@@ -144,6 +148,18 @@ struct Walk {
         p.pen = pad.buildingType == BuildingType::RawMaterial;
         p.kind = std::string(EnumName(pad.buildingType));
         s.pads.push_back(p);
+    }
+
+    // A staff pad with a step left to buy, and the whole price it asks.
+    void StaffPad(const StaffHolder& pad) {
+        const PopupDetailShower* zone = pad.detailPopup.get();
+        const StaffController* keeper = pad.staffController.get();
+        if (!pad.CanUpgrade() || !keeper || !zone || !zone->gameObject()->activeInHierarchy()) return;
+        bot::PadView p;
+        p.zone = zone->gameObject()->position();
+        p.price = pad.RemainingPayment();
+        p.kind = std::string(EnumName(keeper->staffFloor));
+        s.staffPads.push_back(p);
     }
 
     void Pad(const PlayerHolder& pad) {

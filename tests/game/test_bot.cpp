@@ -121,6 +121,31 @@ TEST(Bot, SellsAtTheUnloadZoneWhatNoPenHasRoomFor) {
     EXPECT_NE(bot.currentGoal(), "sell");  // nowhere to sell
 }
 
+TEST(Bot, BuysAKeeperItCanAffordOnceThePensAndTheGateAreBought) {
+    struct Case {
+        const char* cash;
+        bool gateForSale;
+        const char* goal;
+    } cases[] = {
+        {"300", false, "staff"},  // the cheaper keeper, whatever the other costs
+        {"240", false, "roam"},   // not enough for either
+        {"300", true, "roam"},    // the gate comes first (and is not affordable yet)
+    };
+    for (const Case& c : cases) {
+        Snapshot s = Yard();
+        s.pens.clear();
+        s.hud["cash"] = c.cash;
+        s.staffPads.push_back({{-28, 0, -9}, 250, false, "RawMaterial"});
+        s.staffPads.push_back({{-28, 0, -14}, 350, false, "Paint"});
+        if (c.gateForSale) s.pads.push_back({{28, 0, 6}, 1000, false, "Level"});
+        s.pads.push_back({{-12, 0, -9}, 200, false, "Paint"});  // a machine pad is not for this goal to wait on
+        Bot bot;
+        Command cmd = bot.Step(s);
+        EXPECT_EQ(bot.currentGoal(), c.goal) << c.cash;
+        if (std::string(c.goal) == "staff") EXPECT_LT(cmd.stick.x, -0.5f);  // west, to the first pad
+    }
+}
+
 TEST(Bot, AFarPileOfCoinsComesBeforeCatchingAFewDoNot) {
     for (const size_t coins : {size_t(3), size_t(10)}) {
         Snapshot s = Yard();

@@ -21,6 +21,8 @@
 #include "staff/staff_controller.h"
 #include "staff/staff_handler.h"
 #include "staff/staff_holder.h"
+#include "stations/object_stack_controller.h"
+#include "production/building_controller.h"
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
 
@@ -238,6 +240,156 @@ TEST_F(StaffTest, ARestartBringsABoughtWorkerBackActiveRegisteredOnceAtItsLevel)
     EXPECT_EQ(pad->RemainingPayment(), 300);
     EXPECT_EQ(cash->startingCash, left);
     EXPECT_TRUE(pad->detailPopup->gameObject()->activeSelf());
+}
+
+// ---------------------------------------------------------------- planning
+
+class PlanTest : public StaffTest {
+protected:
+    // A machine with one input pile per kind (count, capacity) and a product pile, its points as children.
+    struct Pile {
+        ItemTypes kind;
+        int count;
+        int max;
+    };
+    BuildingController* Machine(const std::string& name, std::vector<Pile> inputs,
+                                Pile product = {ItemTypes::None, -1, 4}) {
+        GameObject* o = rt->CreateObject(name);
+        auto* m = o->AddComponent<BuildingController>();
+        for (const Pile& p : inputs) {
+            RequiredItems r;
+            r.itemType = p.kind;
+            r.currentStackCount = p.count;
+            r.maxStack = p.max;
+            m->itemsInInventory.push_back(r);
+        }
+        m->completedProduct.itemType = product.kind;
+        m->completedProduct.currentStackCount = product.count;
+        m->completedProduct.maxStack = product.max;
+        rt->CreateObject("In", o);
+        rt->CreateObject("Out", o);
+        return m;
+    }
+    static GameObject* In(Component* c) { return c->gameObject()->children()[0]; }
+    static GameObject* Out(Component* c) { return c->gameObject()->children()[1]; }
+    PicknDrop& Line(BuildingType floor, std::vector<GameObject*> pickUp, std::vector<GameObject*> drop) {
+        StaffPosition p;
+        p.staffFloor = floor;
+        for (GameObject* o : pickUp) p.machinePoints.picknDrop.pickUp.emplace_back(o);
+        for (GameObject* o : drop) p.machinePoints.picknDrop.drop.emplace_back(o);
+        registry->staffPositions.push_back(p);
+        return registry->staffPositions.back().machinePoints.picknDrop;
+    }
+    // A bought worker, active and registered.
+    StaffController* Hired(BuildingType floor, int stack = 3) {
+        StaffController* staff = Worker(Record(std::string(EnumName(floor)) + "Keeper", 10), floor);
+        staff->helperData->stackCapacity = stack;
+        SaveSavedInt(keys::StaffUnlocked(staff->helperData->helperName, floor), 1);
+        staff->gameObject()->SetActive(true);
+        rt->Frame();
+        return staff;
+    }
+    void Carry(StaffController* staff, ItemTypes kind, int n) {
+        for (int i = 0; i < n; ++i) staff->playerStackController->AddObjects(kind);
+    }
+};
+
+TEST_F(PlanTest, APaintKeeperDeliversOnlyWhereItsKindIsTakenAndAsOftenToEither) {
+    BuildingController* source = Machine("Source", {}, {ItemTypes::Paint_Product, 2, 4});
+    BuildingController* a = Machine("A", {{ItemTypes::Paint_Product, -1, 4}});
+    BuildingController* full = Machine("Full", {{ItemTypes::Paint_Product, 5, 4}});
+    BuildingController* b = Machine("B", {{ItemTypes::Cloth_Raw, -1, 4}, {ItemTypes::Paint_Product, 0, 4}});
+    Line(BuildingType::Paint, {Out(source)}, {In(a), In(full), In(b)});
+    StaffController* staff = Hired(BuildingType::Paint);
+    EXPECT_EQ(staff->target.get(), Out(source));
+    EXPECT_TRUE(staff->canUpdate);
+    EXPECT_EQ(staff->itemTypes, ItemTypes::Paint_Product);
+
+    int toA = 0, toB = 0;
+    for (int i = 0; i < 400; ++i) {
+        staff->target = nullptr;
+        staff->DropRequiredItem();
+        toA += staff->target.get() == In(a);
+        toB += staff->target.get() == In(b);
+    }
+    EXPECT_EQ(toA + toB, 400);  // never the full one
+    EXPECT_GT(toA, 150);
+    EXPECT_GT(toB, 150);
+
+    // The latch: a planned pick-up is not planned again until a drop clears it.
+    staff->target = nullptr;
+    staff->PickUpMove();
+    EXPECT_EQ(staff->target.get(), nullptr);
+    Carry(staff, ItemTypes::Paint_Product, 1);
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);  // empty again: it sets out anew
+    EXPECT_EQ(staff->helperState, HelperState::WaitingForObject);
+    EXPECT_EQ(staff->target.get(), Out(source));
+}
+
+TEST_F(PlanTest, ARawKeeperFetchesOnlyWhenEmptyAndGoesOnToAMachineWithRoom) {
+    GameObject* pile = rt->CreateObject("Berries");
+    auto* station = pile->AddComponent<ObjectStackController>();
+    station->ObjectToModify.itemType = ItemTypes::Pigment_Raw;
+    GameObject* pickPoint = rt->CreateObject("Pick", pile);
+    BuildingController* first = Machine("First", {{ItemTypes::Pigment_Raw, 3, 2}});
+    BuildingController* second = Machine("Second", {{ItemTypes::Pigment_Raw, -1, 4}});
+    Line(BuildingType::RawMaterial, {pickPoint}, {In(first), In(second)});
+    StaffController* staff = Hired(BuildingType::RawMaterial, 3);
+    EXPECT_EQ(staff->target.get(), pickPoint);
+
+    struct Case {
+        int carried;
+        GameObject* target;  // where GetRequiredItem sends it (none: stays)
+    } cases[] = {{0, pickPoint}, {1, nullptr}, {2, nullptr}};
+    for (const Case& c : cases) {
+        staff->playerStackController->totalObjectsStored = c.carried;
+        staff->target = nullptr;
+        staff->GetRequiredItem();
+        EXPECT_EQ(staff->target.get(), c.target) << c.carried;
+        EXPECT_EQ(staff->itemTypes, ItemTypes::Pigment_Raw) << c.carried;
+    }
+    staff->playerStackController->totalObjectsStored = 0;
+
+    Carry(staff, ItemTypes::Pigment_Raw, 3);  // loaded: the first machine is full, so the second
+    EXPECT_EQ(staff->helperState, HelperState::Placed);
+    EXPECT_EQ(staff->target.get(), In(second));
+
+    // Unloading: the pile it delivers to fills up; with no other room it keeps its target.
+    second->itemsInInventory[0].currentStackCount = 5;
+    staff->playerStackController->RemoveObjects(ItemTypes::Pigment_Raw);
+    EXPECT_EQ(staff->target.get(), In(second));
+    first->itemsInInventory[0].currentStackCount = -1;  // room again at the first
+    staff->playerStackController->RemoveObjects(ItemTypes::Pigment_Raw);
+    EXPECT_EQ(staff->target.get(), In(first));
+}
+
+TEST_F(PlanTest, MachinesGetTheLastRegisteredKeeperOfTheirLinesAndNudgeThem) {
+    BuildingController* machine =
+        Machine("Machine", {{ItemTypes::Paint_Product, -1, 4}}, {ItemTypes::Shirt_Product, -1, 4});
+    auto* pos = machine->gameObject()->AddComponent<PicknDropPos>();
+    pos->pickUpType = BuildingType::Paint;
+    pos->DropType = BuildingType::Paint;
+    registry->AddBuilding(machine);
+    Line(BuildingType::Paint, {}, {In(machine)});
+    StaffController* first = Hired(BuildingType::Paint);
+    StaffController* second = Worker(Record("Second", 10), BuildingType::Paint);
+    SaveSavedInt(keys::StaffUnlocked("Second", BuildingType::Paint), 1);
+    second->gameObject()->SetActive(true);
+    rt->Frame();
+    EXPECT_EQ(machine->pickupStaffController.get(), second);
+    EXPECT_EQ(machine->dropStaffController.get(), second);
+    (void)first;
+
+    second->helperState = HelperState::Placed;
+    second->itemTypes = ItemTypes::Paint_Product;
+    second->target = nullptr;
+    BuildingController::DropStaffNudged().Raise(*machine);
+    EXPECT_EQ(second->target.get(), In(machine));
+    second->helperState = HelperState::Waiting;  // neither placed nor waiting for items: no nudge moves it
+    second->target = nullptr;
+    BuildingController::DropStaffNudged().Raise(*machine);
+    BuildingController::PickStaffNudged().Raise(*machine);
+    EXPECT_EQ(second->target.get(), nullptr);
 }
 
 // ---------------------------------------------------------------- the panels

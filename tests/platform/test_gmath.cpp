@@ -44,6 +44,8 @@ const Unary kUnary[] = {
     {"Exp", gm::Exp, [](double x) { return std::exp(x); }, -103.f, 88.f},
     {"Exp2", gm::Exp2, [](double x) { return std::exp2(x); }, -149.f, 127.9f},
     {"Log", gm::Log, [](double x) { return std::log(x); }, 1e-38f, 1e6f},
+    {"Log subnormal", gm::Log, [](double x) { return std::log(x); }, 1e-45f, 1.2e-38f},
+    {"Log just below 1", gm::Log, [](double x) { return std::log(x); }, 0.999f, 1.f},
     {"Log near 1", gm::Log, [](double x) { return std::log(x); }, 0.99f, 1.01f},
     {"Log2", gm::Log2, [](double x) { return std::log2(x); }, 1e-30f, 1e30f},
 };
@@ -109,10 +111,23 @@ TEST(GameMaths, EdgeCasesFollowTheCLibrary) {
         {"asin 1", gm::Asin(1.f), pi / 2},
         {"acos -1", gm::Acos(-1.f), pi},
         {"acos 1", gm::Acos(1.f), 0.f},
+        {"log -0", gm::Log(-0.f), -inf},
+        {"log2 inf", gm::Log2(inf), inf},
+        {"log2 smallest subnormal", gm::Log2(1e-45f), -149.f},
+        {"pow 1^nan", gm::Pow(1.f, std::numeric_limits<float>::quiet_NaN()), 1.f},
+        {"pow nan^0", gm::Pow(std::numeric_limits<float>::quiet_NaN(), 0.f), 1.f},
+        {"pow 0.5^inf", gm::Pow(0.5f, inf), 0.f},
+        {"pow 2^-inf", gm::Pow(2.f, -inf), 0.f},
+        {"pow 2^inf", gm::Pow(2.f, inf), inf},
+        {"pow 2^-140 (subnormal)", gm::Pow(2.f, -140.f), 0x1p-140f},
+        {"pow 2^0.5", gm::Pow(2.f, 0.5f), 1.41421356f},
+        {"pow overflow", gm::Pow(10.f, 39.5f), inf},
+        {"pow -2^-9", gm::Pow(-2.f, -9.f), -1.f / 512.f},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_TRUE(std::isnan(gm::Log(-1.f)));
     EXPECT_TRUE(std::isnan(gm::Pow(-2.f, 0.5f)));
+    EXPECT_TRUE(std::isnan(gm::Pow(2.f, std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE(std::isnan(gm::Asin(1.5f)));
     EXPECT_TRUE(std::isnan(gm::Sin(std::numeric_limits<float>::quiet_NaN())));
 }

@@ -1,0 +1,46 @@
+// Keepers: when the cash covers a staff pad's whole price, stand on the pad
+// until it sells (the cheapest first). Only once the pens and the gate are
+// bought: a keeper earns through the machines, the pens at once.
+#include <optional>
+
+#include <glm/geometric.hpp>
+
+#include "bot/bot.h"
+
+namespace pd::bot {
+namespace {
+
+float Flat(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+class BuyStaff final : public Goal {
+public:
+    const char* name() const override { return "staff"; }
+    float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 71 : 0; }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        const PadView* pad = Target(s);
+        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
+        else m.lastProgress = s.time;  // the pad sells half a second after the truck stops on it
+        return c;
+    }
+
+private:
+    static const PadView* Target(const Snapshot& s) {
+        auto it = s.hud.find("cash");
+        if (it == s.hud.end()) return nullptr;
+        const std::optional<long long> cash = LabelNumber(it->second);
+        if (!cash) return nullptr;
+        for (const PadView& p : s.pads)
+            if (p.pen || p.kind == "Level") return nullptr;  // the pens and the gate first
+        const PadView* best = nullptr;
+        for (const PadView& p : s.staffPads)
+            if (p.price > 0 && p.price <= *cash && (!best || p.price < best->price)) best = &p;
+        return best;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Goal> MakeStaffGoal() { return std::make_unique<BuyStaff>(); }
+
+}  // namespace pd::bot
