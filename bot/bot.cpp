@@ -450,6 +450,7 @@ Bot::Bot() {
     goals_.push_back(std::make_unique<CollectCoins>());
     goals_.push_back(std::make_unique<Catch>());
     goals_.push_back(std::make_unique<Roam>());
+    goals_.push_back(MakeMachineGoal());
 }
 
 Command Bot::Step(const Snapshot& s) {

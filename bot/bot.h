@@ -56,6 +56,24 @@ struct PadView {
     std::string kind;     // what it sells: a BuildingType name, or "Player" for the truck pad
 };
 
+// A pile of a machine: the items it holds and its capacity (an input pile
+// takes items up to capacity + 2).
+struct PileView {
+    std::string kind;
+    int count = 0;
+    int max = 0;
+};
+
+// A machine at work, or a pick-up point (a machine with no inputs that
+// regrows its pile on its own).
+struct MachineView {
+    glm::vec3 dropZone{0.f};  // where to stand to give it items
+    glm::vec3 pickZone{0.f};  // where to stand to take its products
+    std::vector<PileView> inputs;
+    PileView product;
+    bool supply = false;  // a pick-up point: no pad sells it
+};
+
 // A hanger in play, where products are hung up for its customers.
 struct HangerView {
     glm::vec3 dropZone{0.f};  // where to stand to hang products up
@@ -73,6 +91,7 @@ struct Snapshot {
     std::vector<PadView> staffPads;      // staff pads still selling; kind: the keeper's line of work
     std::vector<glm::vec3> coins;        // coins lying out, free to pick up
     std::vector<glm::vec3> unloadZones;  // where to stand to sell any cargo for coins
+    std::vector<MachineView> machines;   // those in play
     std::vector<HangerView> hangers;
     std::map<std::string, std::string> hud;  // HUD texts by name ("cash": the balance label)
     // The way a player reads the layout: the next corner on a walkable way
@@ -134,6 +153,9 @@ std::unique_ptr<Goal> MakeStaffGoal();
 // Index of the pen that should take `kind`, if one has room.
 std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::string& kind);
 
+// Feeds the machines, fetches their raw items and takes their products
+// (bot/goal_machines.cpp).
+std::unique_ptr<Goal> MakeMachineGoal();
 // Carried products to the hangers that sell them (bot/goal_hangers.cpp).
 std::unique_ptr<Goal> MakeServeHangers();
 

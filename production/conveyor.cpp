@@ -119,17 +119,21 @@ void ProductMovementController::UpdateState(ItemWaypoints currentWaypointState) 
     if (PathFollower* f = Follower()) f->Pause(1.1f);
     Ref<ProductMovementController> self(this);
     GameObject* o = gameObject();
-    Tween dip = MakeSequence(o);
-    dip.Append(DoMoveY(o, dipPos, 0.5f).SetEase(dipEase));
-    dip.AppendCallback([self] {
-        ProductMovementController* p = self.get();
-        if (GameObject* splash = p ? p->waterParticle.get() : nullptr) {
-            splash->SetActive(true);
-            // One splash per dip, also when the last one is still showing.
-            if (ParticleSystem* ps = splash->GetComponent<ParticleSystem>()) ps->Play();
-        }
-    });
-    dip.Append(DoMoveY(o, yPos, 0.5f).SetEase(dipEase));
+    // Down, the splash, and up again: the way up takes its start where the
+    // way down ended, when its delay is over.
+    DoMoveY(o, dipPos, 0.5f).SetEase(dipEase);
+    DelayedCall(
+        0.5f,
+        [self] {
+            ProductMovementController* p = self.get();
+            if (GameObject* splash = p ? p->waterParticle.get() : nullptr) {
+                splash->SetActive(true);
+                // One splash per dip, also when the last one is still showing.
+                if (ParticleSystem* ps = splash->GetComponent<ParticleSystem>()) ps->Play();
+            }
+        },
+        o);
+    DoMoveY(o, yPos, 0.5f).SetDelay(0.5f).SetEase(dipEase);
 }
 
 void ProductMovementController::ProductPathComplete() {

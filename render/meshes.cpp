@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "render/people_draw.h"
+#include "render/production_draw.h"
 #include "render/reception_draw.h"
 #include "render/transport_models.h"
 
@@ -414,6 +415,13 @@ void MeshBuilder::Ring(float y, float inner, float outer, int sides) {
     }
 }
 
+glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx, float rz) {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), pos);
+    if (rx != 0.f) m = glm::rotate(m, glm::radians(rx), {1, 0, 0});
+    if (rz != 0.f) m = glm::rotate(m, glm::radians(rz), {0, 0, 1});
+    return glm::scale(m, size);
+}
+
 std::vector<std::string> ModelNames(const ModelEntry* table, size_t count) {
     std::vector<std::string> n;
     for (size_t i = 0; i < count; ++i) n.emplace_back(table[i].name);
@@ -443,6 +451,7 @@ const std::vector<std::string>& KnownMeshNames() {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
+        for (const std::string& p : ProductionMeshNames()) n.push_back(p);
         for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
         for (const char* flat : {"path", "lawn", "ground"}) n.push_back(flat);
         return n;
@@ -497,6 +506,7 @@ MeshData BuildMesh(std::string_view name) {
         }
     if (BuildTransportMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
+    if (BuildProductionMesh(name, d)) return d;
     if (BuildReceptionMesh(name, d)) return d;
     Crate(b);
     d.footprint = 0.7f;

@@ -32,6 +32,12 @@ public:
     glm::vec3 color{1.f};
     float tint = 1.f;
 
+    // The colour of the primitives that follow; tint 1 lets the instance colour multiply it.
+    void Paint(glm::vec3 c, float t) {
+        color = c;
+        tint = t;
+    }
+
     void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 inside);
     // A unit cube (-0.5..0.5) moved by `m`.
     void Box(const glm::mat4& m);
@@ -51,6 +57,9 @@ private:
     std::vector<MeshVertex> v_;
 };
 
+// A model part's placement: moved to `pos`, turned `rx` then `rz` degrees about
+// X and Z, scaled to `size`.
+glm::mat4 PartAt(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f);
 // A table of models built in code, for the files that add a family of them
 // (transport, people): names in table order, and the build of one by name.
 struct ModelEntry {

@@ -14,6 +14,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "render/people_draw.h"
+#include "render/production_draw.h"
 
 namespace pd::render {
 namespace {
@@ -288,6 +289,7 @@ void EmitParticles(const ParticleSystem& ps, glm::vec3 origin, std::vector<QuadI
         if (size > 0.f && col.w > 0.003f) out.push_back({{p, size}, col, {rot, shape, 0.f, 0.f}});
     };
     const std::string& k = ps.kind;
+    if (EmitProductionParticles(ps, origin, out)) return;
     if (k == "hit") {
         for (int i = 0; i < 14; ++i) {
             glm::vec3 d = r.OnUnitSphere();

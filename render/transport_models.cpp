@@ -7,17 +7,9 @@
 namespace pd::render {
 namespace {
 
-glm::mat4 At(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f) {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), pos);
-    if (rx != 0.f) m = glm::rotate(m, glm::radians(rx), {1, 0, 0});
-    if (rz != 0.f) m = glm::rotate(m, glm::radians(rz), {0, 0, 1});
-    return glm::scale(m, size);
-}
+glm::mat4 At(glm::vec3 pos, glm::vec3 size, float rx = 0.f, float rz = 0.f) { return PartAt(pos, size, rx, rz); }
 
-void Paint(MeshBuilder& b, glm::vec3 c, float tint) {
-    b.color = c;
-    b.tint = tint;
-}
+void Paint(MeshBuilder& b, glm::vec3 c, float tint) { b.Paint(c, tint); }
 
 const glm::vec3 kGlass{0.2f, 0.3f, 0.4f};
 const glm::vec3 kSteel{0.3f, 0.3f, 0.33f};

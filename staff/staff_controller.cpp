@@ -268,6 +268,9 @@ void StaffController::OnObjectDrop() {
         DropRequiredItem();
     } else if (staffFloor == BuildingType::Paint) {
         if (!HasRoom(*watched)) return;
+        // Still carrying and the machine here still takes it: it unloads the
+        // rest before it sets out again, rather than walking off with it.
+        if (TakesKind(OwnerOf(target).machine, itemTypes)) return;
         canUpdate = false;
         GetPos();
         GetRequiredItem();
@@ -319,7 +322,9 @@ void StaffController::PlanRawPickUp() {
     if (itemTypes == ItemTypes::None) return;
     const auto qualifies = [this](const Ref<GameObject>& point) {
         const Owner o = OwnerOf(point);
-        return o.machine ? o.machine->GetTheItem() == itemTypes : o.station != nullptr;
+        // A machine whose products are the kind serves too: a pick-up point that grows it.
+        return o.machine ? o.machine->GetTheItem() == itemTypes || o.machine->GetCompletedItem() == itemTypes
+                         : o.station != nullptr;
     };
     const int carried = Carried();
     if (carried < stack && carried > 0) return;  // a partly loaded worker waits for more

@@ -41,6 +41,13 @@ GameObject* WorkerObject(const ForwardRef<StaffController>& worker) {
     return c ? c->gameObject() : nullptr;
 }
 
+// A keeper is served at a zone only as the machine's keeper of that side:
+// one passing through on its way elsewhere is neither given nor relieved of
+// anything, and its passing leaves the real keeper's flags alone.
+bool PassingKeeper(const GameObject* visitor, const ForwardRef<StaffController>& worker) {
+    return visitor->CompareTag("Staff") && WorkerObject(worker) != visitor;
+}
+
 void Show(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->SetActive(on);
 }
@@ -51,7 +58,7 @@ void Show(const Ref<GameObject>& o, bool on) {
 
 void BuildingController::OnPlayerEnterAdd(GameObject* visitor) {
     PlayerStackController* inv = InventoryOf(visitor);
-    if (!inv) return;
+    if (!inv || PassingKeeper(visitor, pickupStaffController)) return;
     if (visitor->CompareTag("Staff")) {
         inPickUpRange = true;
         isPickUpStaff = true;
@@ -95,7 +102,7 @@ void BuildingController::LandProduct(PlayerStackController* stack) {
 }
 
 void BuildingController::OnPlayerExit(GameObject* visitor) {
-    if (!visitor) return;
+    if (!visitor || PassingKeeper(visitor, pickupStaffController)) return;
     if (visitor->CompareTag("Staff")) {
         inPickUpRange = false;
         isPickUpStaff = false;
@@ -126,7 +133,7 @@ void BuildingController::OnObjectAdd() {
 
 void BuildingController::OnPlayerEnterDrop(GameObject* visitor) {
     PlayerStackController* inv = InventoryOf(visitor);
-    if (!inv) return;
+    if (!inv || PassingKeeper(visitor, dropStaffController)) return;
     if (visitor->CompareTag("Staff")) {
         inDropRange = true;
         isDropStaff = true;
@@ -182,7 +189,7 @@ void BuildingController::LandDrop(PlayerStackController* stack, ItemTypes kind, 
 }
 
 void BuildingController::OnPlayerExitDrop(GameObject* visitor) {
-    if (!visitor) return;
+    if (!visitor || PassingKeeper(visitor, dropStaffController)) return;
     if (visitor->CompareTag("Staff")) {
         inDropRange = false;
         isDropStaff = false;

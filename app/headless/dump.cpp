@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/headless/camera_view.h"
+#include "app/headless/machines.h"
 #include "app/headless/script.h"
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
@@ -22,6 +23,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include "production/building_controller.h"
 #include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "staff/staff_controller.h"
@@ -162,6 +164,35 @@ void AddPark(Json& d, Runtime& rt, const Store& store) {
     d["coins_active"] = coins;
 }
 
+// A pile: items held (as pens report them) and its capacity.
+Json Pile(const RequiredItems& p) {
+    return {{"kind", std::string(EnumName(p.itemType))}, {"count", p.currentStackCount + 1}, {"max", p.maxStack}};
+}
+
+// The machines behind the park's machine pads, bought or not.
+void AddMachines(Json& d, Runtime& rt) {
+    Json machines = Json::array();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            const auto* pad = o->GetComponent<BuildingHolder>();
+            if (!pad || (pad->buildingType != BuildingType::Paint && pad->buildingType != BuildingType::Cloth)) return;
+            GameObject* building = pad->spawnedBuilding.get();
+            const auto* m = building ? building->GetComponent<BuildingController>() : nullptr;
+            if (!m) return;
+            Json inputs = Json::array();
+            for (const RequiredItems& p : m->itemsInInventory) inputs.push_back(Pile(p));
+            const MachineZones z = ZonesOf(*m);
+            machines.push_back({{"name", building->name()},
+                                {"kind", std::string(EnumName(pad->buildingType))},
+                                {"inputs", inputs},
+                                {"products", Pile(m->completedProduct)},
+                                {"busy", m->IsBusy()},
+                                {"position", Vec(z.drop)},
+                                {"pick_position", Vec(z.pick)}});
+        });
+    d["machines"] = machines;
+}
+
 // State names in lower case: "up", "descending", ..., "waiting".
 std::string Lower(std::string_view name) {
     std::string s(name);
@@ -257,6 +288,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     AddTruck(d, in.rt);
     d["camera"] = CameraState(in.rt, RunScreen(in.script));
     AddPark(d, in.rt, in.store);
+    AddMachines(d, in.rt);
     AddTransport(d, in.rt);
     AddStaff(d, in.rt);
     AddCustomers(d, in.rt);

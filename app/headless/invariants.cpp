@@ -9,6 +9,9 @@
 #include "platform/runtime.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
+#include <glm/geometric.hpp>
+#include "production/building_controller.h"
+#include "staff/staff_controller.h"
 #include "stations/object_stack_controller.h"
 
 // Live heap bytes for the soak: the sanitizer's count under ASan (its
@@ -42,7 +45,66 @@ std::optional<size_t> HeapBytes() {
 #endif
 }
 
+// Whether a keeper standing at `target` could exchange there now: loaded at a
+// machine with room for a kind it carries, or waiting with room at a source
+// that holds something.
+bool CanExchange(const StaffController& k, const PlayerStackController& inv) {
+    GameObject* target = k.target.get();
+    if (!target || glm::distance(target->position(), k.gameObject()->position()) > 2.5f) return false;
+    BuildingController* machine = target->GetComponentInParent<BuildingController>();
+    if (k.helperState == HelperState::Placed && machine) {
+        for (const RequiredItems& pile : machine->itemsInInventory)
+            if (pile.CanAddMoreObjects() && inv.CountOf(pile.itemType) > 0) return true;
+        return false;
+    }
+    if (k.helperState != HelperState::WaitingForObject || !inv.CanAddObject()) return false;
+    if (machine) return machine->completedProduct.DoesHaveRequiredMaterials();
+    const ObjectStackController* station = target->GetComponentInParent<ObjectStackController>();
+    return station && station->ObjectToModify.currentStackCount >= 0;
+}
+
 }  // namespace
+
+std::string Invariants::CheckKeepers(Runtime& rt) {
+    std::vector<Keeper> seen;
+    std::string broken;
+    size_t i = 0;
+    rt.activeScene()->ForEach([&](GameObject* o) {
+        auto* k = o->GetComponent<StaffController>();
+        if (!k) return;
+        Keeper w = i < keepers_.size() ? keepers_[i] : Keeper{o->name()};
+        ++i;
+        const PlayerStackController* inv = k->playerStackController.get();
+        if (inv && broken.empty()) {
+            int sum = 0;
+            for (const auto& [kind, n] : inv->itemsinStack) {
+                if (n < 0) broken = o->name() + " carries " + std::to_string(n) + " of " + std::string(EnumName(kind));
+                sum += n;
+            }
+            if (broken.empty() && (inv->totalObjectsStored < 0 || inv->totalObjectsStored != sum))
+                broken = o->name() + "'s total " + std::to_string(inv->totalObjectsStored) + " is not its kinds' sum";
+            const int carried = inv->totalObjectsStored;
+            if (w.carried == 0 && carried > 0) w.cycleStart = frames;
+            if (w.carried > 0 && carried == 0 && w.cycleStart >= 0) {
+                ++w.cycles;
+                w.longestCycle = std::max(w.longestCycle, frames - w.cycleStart);
+            }
+            w.carried = carried;
+            const bool able = o->activeInHierarchy() && CanExchange(*k, *inv);
+            if (!able) w.ableSince = -1;
+            else if (w.ableSince < 0) w.ableSince = frames;
+            else if (broken.empty() && frames - w.ableSince > kKeeperStuckSeconds * 60)
+                broken = o->name() + " stood " + std::to_string(kKeeperStuckSeconds) + " s where it could exchange";
+        }
+        seen.push_back(w);
+    });
+    if (!broken.empty()) return broken;
+    if (keepersCounted_ && seen.size() != keepers_.size())
+        return "keepers: " + std::to_string(seen.size()) + ", not " + std::to_string(keepers_.size());
+    keepersCounted_ = true;
+    keepers_ = std::move(seen);
+    return {};
+}
 
 // Sampled once a second: the heap may double and take 16 MB more than
 // the first minute's peak before it counts as growing.
@@ -89,6 +151,7 @@ std::string Invariants::Check(Runtime& rt) {
             broken = o->name() + " holds " + std::to_string(st->ObjectToModify.currentStackCount + 1);
     });
     if (!broken.empty()) return broken;
+    if (std::string k = CheckKeepers(rt); !k.empty()) return k;
     if (ResourceManager* rm = ResourceManager::_instance.get()) {
         const size_t pool = rm->coinStack.size();
         if (pool != 0 && pool != static_cast<size_t>(rm->initialPool))
@@ -132,7 +195,13 @@ std::string Invariants::Summary(int64_t ran) const {
         std::snprintf(line + n, sizeof line - static_cast<size_t>(n), ", live heap <= %.1f MB (first minute: %.1f MB)",
                       static_cast<double>(*peakHeap) / (1 << 20),
                       static_cast<double>(earlyHeap.value_or(0)) / (1 << 20));
-    return line;
+    std::string out = line;
+    for (size_t i = 0; i < keepers_.size(); ++i) {
+        const Keeper& k = keepers_[i];
+        out += (i == 0 ? "; keepers: " : ", ") + k.name + " " + std::to_string(k.cycles) + " cycles (longest " +
+               std::to_string(k.longestCycle / 60) + " s)";
+    }
+    return out;
 }
 
 }  // namespace pd::app

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/headless/machines.h"
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
@@ -19,6 +20,7 @@
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "player/stacking.h"
+#include "production/building_controller.h"
 #include "player/player_holder.h"
 #include "production/building_holder.h"
 #include "staff/staff_holder.h"
@@ -67,6 +69,7 @@ struct Walk {
         CoinAnim* coin = nullptr;
         PopupDetailShower* zone = nullptr;
         BuildingHolder* pad = nullptr;
+        BuildingController* machine = nullptr;
         StaffHolder* staffPad = nullptr;
         PlayerHolder* truckPad = nullptr;
         for (const auto& comp : o->components()) {
@@ -77,6 +80,7 @@ struct Walk {
             } else if (!ai && (ai = dynamic_cast<ZombieAIController*>(c))) {
             } else if (!zone && (zone = dynamic_cast<PopupDetailShower*>(c))) {
             } else if (!pad && (pad = dynamic_cast<BuildingHolder*>(c))) {
+            } else if (!machine && (machine = dynamic_cast<BuildingController*>(c))) {
             } else if (!staffPad && (staffPad = dynamic_cast<StaffHolder*>(c))) {
             } else if (!truckPad && (truckPad = dynamic_cast<PlayerHolder*>(c))) {
             } else if (!coin && (coin = dynamic_cast<CoinAnim*>(c))) {
@@ -89,6 +93,7 @@ struct Walk {
             for (GameObject* child : o->children()) Hud(child, "", s);
         if (zone) Zone(o, *zone);
         if (pad) Pad(*pad);
+        if (machine) Machine(*machine);
         if (staffPad) StaffPad(*staffPad);
         if (truckPad) Pad(*truckPad);
         if (ai) {
@@ -150,6 +155,19 @@ struct Walk {
         s.pads.push_back(p);
     }
 
+    static bot::PileView Pile(const RequiredItems& p) {
+        return {Kind(p.itemType), p.currentStackCount + 1, p.maxStack};
+    }
+    void Machine(const BuildingController& m) {
+        bot::MachineView v;
+        const MachineZones z = ZonesOf(m);
+        v.dropZone = z.drop;
+        v.pickZone = z.pick;
+        for (const RequiredItems& p : m.itemsInInventory) v.inputs.push_back(Pile(p));
+        v.product = Pile(m.completedProduct);
+        v.supply = m.itemsInInventory.empty();
+        s.machines.push_back(v);
+    }
     // A staff pad with a step left to buy, and the whole price it asks.
     void StaffPad(const StaffHolder& pad) {
         const PopupDetailShower* zone = pad.detailPopup.get();

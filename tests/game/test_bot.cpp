@@ -138,11 +138,69 @@ TEST(Bot, BuysAKeeperItCanAffordOnceThePensAndTheGateAreBought) {
         s.staffPads.push_back({{-28, 0, -9}, 250, false, "RawMaterial"});
         s.staffPads.push_back({{-28, 0, -14}, 350, false, "Paint"});
         if (c.gateForSale) s.pads.push_back({{28, 0, 6}, 1000, false, "Level"});
-        s.pads.push_back({{-12, 0, -9}, 200, false, "Paint"});  // a machine pad is not for this goal to wait on
+        // A machine pad is not for this goal to wait on (the cash does not
+        // cover it: one it covers the machine goal buys first).
+        s.pads.push_back({{-12, 0, -9}, 500, false, "Paint"});
         Bot bot;
         Command cmd = bot.Step(s);
         EXPECT_EQ(bot.currentGoal(), c.goal) << c.cash;
         if (std::string(c.goal) == "staff") EXPECT_LT(cmd.stick.x, -0.5f);  // west, to the first pad
+    }
+}
+
+// The machines: feed what the truck carries for them, fetch what a machine
+// lacks, take a product another machine has room for, and leave a machine
+// alone while the machine that takes its product is still to buy.
+TEST(Bot, WorksTheMachinesInTheOrderTheChainNeeds) {
+    auto paint = [](int pigment, int paintMade) {
+        return MachineView{
+            {-14, 0, -12}, {-10, 0, -12}, {{"Pigment_Raw", pigment, 4}}, {"Paint_Product", paintMade, 4}};
+    };
+    auto dye = [](int paintIn, int cloth) {
+        return MachineView{{-23, 0, -12},
+                           {-19, 0, -12},
+                           {{"Paint_Product", paintIn, 4}, {"Cloth_Raw", cloth, 4}},
+                           {"Shirt_Product", 0, 4}};
+    };
+    const MachineView berries{{-12, 0, -24}, {-8, 0, -24}, {}, {"Pigment_Raw", 6, 6}, true};
+    const MachineView tees{{-21, 0, -24}, {-17, 0, -24}, {}, {"Cloth_Raw", 6, 6}, true};
+    struct Case {
+        const char* what;
+        std::vector<std::string> carried;
+        std::vector<MachineView> machines;
+        bool dyePadForSale;
+        glm::vec3 to;  // where it heads; none: another goal
+        bool machines_ = true;
+    } cases[] = {
+        {"feeds the berries it carries",
+         {"Pigment_Raw"},
+         {paint(0, 0), dye(0, 0), berries, tees},
+         false,
+         {-14, 0, -12}},
+        {"fetches tees for a dye machine that has paint",
+         {},
+         {paint(6, 0), dye(3, 0), berries, tees},
+         false,
+         {-17, 0, -24}},
+        {"takes paint the dye machine has room for", {}, {paint(6, 2), dye(0, 3), berries, tees}, false, {-10, 0, -12}},
+        {"leaves the paint machine while the dye machine is to buy", {}, {paint(0, 3), berries}, true, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Snapshot s = Yard();
+        s.pens.clear();
+        s.truck.position = {-16, 0, -20};
+        s.truck.carried = c.carried;
+        s.truck.load = int(c.carried.size());
+        s.machines = c.machines;
+        s.hud["cash"] = "0";
+        if (c.dyePadForSale) s.pads.push_back({{-21, 0, -9}, 400, false, "Cloth"});
+        Bot bot;
+        const Command cmd = bot.Step(s);
+        EXPECT_EQ(bot.currentGoal() == "machines", c.machines_) << bot.currentGoal();
+        if (!c.machines_) continue;
+        const glm::vec2 want = glm::normalize(glm::vec2(c.to.x - s.truck.position.x, c.to.z - s.truck.position.z));
+        EXPECT_GT(glm::dot(glm::normalize(cmd.stick), want), 0.9f) << cmd.stick.x << ", " << cmd.stick.y;
     }
 }
 

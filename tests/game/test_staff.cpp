@@ -316,6 +316,16 @@ TEST_F(PlanTest, APaintKeeperDeliversOnlyWhereItsKindIsTakenAndAsOftenToEither) 
     EXPECT_GT(toA, 150);
     EXPECT_GT(toB, 150);
 
+    // Unloading at a machine that still takes the kind, it stays until empty.
+    Carry(staff, ItemTypes::Paint_Product, 3);
+    ASSERT_EQ(staff->helperState, HelperState::Placed);
+    GameObject* at = staff->target.get();
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    EXPECT_EQ(staff->target.get(), at);
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    staff->playerStackController->RemoveObjects(ItemTypes::Paint_Product);
+    EXPECT_EQ(staff->target.get(), Out(source));  // empty: back to the source
+
     // The latch: a planned pick-up is not planned again until a drop clears it.
     staff->target = nullptr;
     staff->PickUpMove();
@@ -390,6 +400,26 @@ TEST_F(PlanTest, MachinesGetTheLastRegisteredKeeperOfTheirLinesAndNudgeThem) {
     BuildingController::DropStaffNudged().Raise(*machine);
     BuildingController::PickStaffNudged().Raise(*machine);
     EXPECT_EQ(second->target.get(), nullptr);
+}
+
+TEST_F(PlanTest, AMachineServesOnlyItsOwnKeeperAndOnePassingByTakesNothing) {
+    BuildingController* machine =
+        Machine("Machine", {{ItemTypes::Pigment_Raw, -1, 4}}, {ItemTypes::Paint_Product, 2, 4});
+    machine->pickUpObjectTemp = rt->CreateObject("Jump", machine->gameObject());
+    Line(BuildingType::Paint, {Out(machine)}, {});
+    StaffController* own = Hired(BuildingType::Paint);
+    StaffController* passing = Worker(Record("Passer", 10), BuildingType::RawMaterial, true);
+    passing->playerStackController->maxObjectsToStore = 3;
+    machine->pickupStaffController = own;
+    machine->dropStaffController = own;
+    for (StaffController* k : {passing, own}) {
+        machine->OnPlayerEnterAdd(k->gameObject());
+        Run(2.f);
+    }
+    EXPECT_EQ(passing->Carried(), 0);
+    EXPECT_EQ(own->Carried(), 3);
+    machine->OnPlayerExit(passing->gameObject());  // its leaving is not the keeper's
+    EXPECT_TRUE(machine->isPickUpStaff);
 }
 
 // ---------------------------------------------------------------- the panels
