@@ -444,6 +444,7 @@ Bot::Bot() {
     goals_.push_back(std::make_unique<Flee>());
     goals_.push_back(std::make_unique<Deliver>());
     goals_.push_back(MakeServeHangers());
+    goals_.push_back(MakeBuyHangers());
     goals_.push_back(std::make_unique<Sell>());
     goals_.push_back(std::make_unique<Buy>());
     goals_.push_back(MakeStaffGoal());

@@ -158,6 +158,8 @@ std::optional<size_t> PenFor(const Snapshot& s, const Memory& m, const std::stri
 std::unique_ptr<Goal> MakeMachineGoal();
 // Carried products to the hangers that sell them (bot/goal_hangers.cpp).
 std::unique_ptr<Goal> MakeServeHangers();
+// Hanger pads, once a finished product has nowhere to go (bot/goal_hangers.cpp).
+std::unique_ptr<Goal> MakeBuyHangers();
 
 class Bot {
 public:

@@ -68,8 +68,64 @@ private:
     glm::vec3 refused_{0.f};
 };
 
+// A hanger pad the cash covers, once a machine in play finishes a product
+// that nothing else takes and no hanger sells it yet, or every hanger of it
+// has customers waiting: a rack earns only when something comes to hang on it.
+class BuyHangers final : public Goal {
+public:
+    const char* name() const override { return "buy hanger"; }
+    float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 73.f : 0.f; }
+    Command Act(const Snapshot& s, Memory& m) override {
+        Command c;
+        const PadView* pad = Target(s);
+        if (!pad) return c;
+        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
+        else m.lastProgress = s.time;  // paying: standing still is the point
+        return c;
+    }
+
+private:
+    static bool Wanted(const Snapshot& s) {
+        // Until every machine is bought, a product nothing takes yet may be
+        // an input of a machine still to come.
+        for (const PadView& p : s.pads)
+            if ((p.kind == "Paint" || p.kind == "Cloth") && p.price > 0) return false;
+        for (const MachineView& m : s.machines) {
+            if (m.supply || m.product.kind.empty()) continue;
+            bool takenIn = false;
+            for (const MachineView& other : s.machines)
+                for (const PileView& in : other.inputs) takenIn = takenIn || in.kind == m.product.kind;
+            if (takenIn) continue;
+            bool sold = false, allBusy = true;
+            for (const HangerView& h : s.hangers) {
+                if (h.kind != m.product.kind) continue;
+                sold = true;
+                allBusy = allBusy && h.owed > 0;
+            }
+            if (!sold || allBusy) return true;
+        }
+        return false;
+    }
+    static const PadView* Target(const Snapshot& s) {
+        auto it = s.hud.find("cash");
+        if (it == s.hud.end()) return nullptr;
+        const long long cash = LabelNumber(it->second).value_or(0);
+        const PadView* best = nullptr;
+        for (const PadView& p : s.pads) {
+            if (p.kind != "Pole" || p.price <= 0 || p.price > cash) continue;
+            if (!best || p.price < best->price) best = &p;
+        }
+        if (!best) return nullptr;
+        // Pens still for sale come first: they earn from the start.
+        for (const PadView& p : s.pads)
+            if (p.pen && p.price > 0) return nullptr;
+        return Wanted(s) ? best : nullptr;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<Goal> MakeServeHangers() { return std::make_unique<ServeHangers>(); }
+std::unique_ptr<Goal> MakeBuyHangers() { return std::make_unique<BuyHangers>(); }
 
 }  // namespace pd::bot

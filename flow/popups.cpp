@@ -99,6 +99,18 @@ void UIController::Rotate(bool Up) {
     }
 }
 
+void UIController::ShowComplete() {
+    GameObject* p = completePopup.get();
+    if (!p) return;
+    p->SetLocalScale(glm::vec3(0.f));
+    p->SetActive(true);
+    DoScale(p, glm::vec3(1.f), 0.5f).SetEase(Ease::OutBack);
+}
+
+void UIController::HideComplete() {
+    if (GameObject* p = completePopup.get()) p->SetActive(false);
+}
+
 void UIController::ShowFor(GameObject* zone, glm::vec3 offset, const std::string& offer, int remaining) {
     UIController* ui = instance.get();
     if (!ui || !zone) return;
@@ -143,12 +155,15 @@ PD_COMPONENT(UIController, Behaviour) {
     t.State("popupPos", &UIController::popupPos);
     t.Field("moveSpeed", &UIController::moveSpeed);
     t.State("hiding", &UIController::hiding);
+    t.Field("completePopup", &UIController::completePopup);
     t.Op("ShowDetailPopup", &UIController::ShowDetailPopup);
     t.Op("HideDetailPopup", &UIController::HideDetailPopup);
     t.Op("UpdateRemainingPrice", &UIController::UpdateRemainingPrice);
     t.Op("UpdatePrice", &UIController::UpdatePrice);
     t.Op("Move", &UIController::Move);
     t.Op("Rotate", &UIController::Rotate);
+    t.Op("ShowComplete", &UIController::ShowComplete);
+    t.Op("HideComplete", &UIController::HideComplete);
 }
 
 PD_COMPONENT(PopUpdate, Behaviour) {

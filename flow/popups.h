@@ -25,9 +25,10 @@ public:
     Ref<Camera> camera;     // projects the world point; the main camera when unset
     Ref<Text> angleText;    // camera-tuning read-outs
     Ref<Text> positionText;
-    glm::vec3 popupPos{0.f};  // the world point the popup follows
-    float moveSpeed = 0.f;    // kept for the content; nothing reads it
-    bool hiding = false;      // shrinking away: deactivated when the shrink ends
+    glm::vec3 popupPos{0.f};        // the world point the popup follows
+    float moveSpeed = 0.f;          // kept for the content; nothing reads it
+    bool hiding = false;            // shrinking away: deactivated when the shrink ends
+    Ref<GameObject> completePopup;  // the park's "complete" panel, shown once the gate is bought
 
     void Awake() override;
     void Update() override;
@@ -39,6 +40,8 @@ public:
     void UpdatePrice(int remaining);
     void Move(bool Up);
     void Rotate(bool Up);
+    void ShowComplete();
+    void HideComplete();
 
     // Shows the popup over a pad's zone with its offer (a pad's first step).
     static void ShowFor(GameObject* zone, glm::vec3 offset, const std::string& offer, int remaining);

@@ -49,26 +49,25 @@ bool UpgradeManagerUi::Pay(int price) {
     return true;
 }
 
+bool UpgradeManagerUi::BuyForTruck() { return Player && Pay(100); }
+
 void UpgradeManagerUi::UpGradeTruckSpeed(int Speed) {
-    PlayerController* truck = Player.get();
-    if (!truck || !Pay(100)) return;
-    truck->UpdateSpeed(Speed);
+    if (!BuyForTruck()) return;
+    Player->UpdateSpeed(Speed);
     AddBought(keys::kPlayerSpeedBought, Speed);
     GAEventManager::Send(events::UpgradeSpeed(Speed));
 }
 
 void UpgradeManagerUi::UpGradeTruckStackCapcity(int Stack) {
-    PlayerController* truck = Player.get();
-    if (!truck || !Pay(100)) return;
-    truck->UpdateStack(Stack);
+    if (!BuyForTruck()) return;
+    Player->UpdateStack(Stack);
     AddBought(keys::kPlayerStackBought, Stack);
     GAEventManager::Send(events::UpgradeStack(Stack));
 }
 
 void UpgradeManagerUi::UpGradeRage(float Range) {
-    PlayerController* truck = Player.get();
-    if (!truck || !Pay(100)) return;
-    truck->UpdateRange(Range);
+    if (!BuyForTruck()) return;
+    Player->UpdateRange(Range);
     AddBought(keys::kPlayerRangeBought, static_cast<int>(std::lround(Range * 1000.f)));
     GAEventManager::Send(events::UpgradeRange(Range));
 }

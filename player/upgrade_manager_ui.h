@@ -38,6 +38,7 @@ public:
 private:
     // A purchase needs more than 100 whatever it costs; false: nothing happens.
     bool Pay(int price);
+    bool BuyForTruck();  // 100 for a change of the live truck, when there is one
 };
 
 }  // namespace pd

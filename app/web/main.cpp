@@ -306,6 +306,8 @@ struct Game {
                 if (!st) return;
                 const std::string kind(EnumName(st->ObjectToModify.itemType));
                 if (st->buildingData) {
+                    // A locked pen takes nothing until its pad is bought: not a place to deliver.
+                    if (st->dropZone && !st->dropZone->activeInHierarchy()) return;
                     GameObject* zone = o->Find("DropZone");
                     pens.push_back({{"kind", kind},
                                     {"at", xz((zone ? zone : o)->position())},

@@ -74,26 +74,10 @@ protected:
     void Run(float seconds) {
         for (int i = 0, n = static_cast<int>(seconds * 60.f + 0.5f); i < n; ++i) rt->Frame();
     }
-    int Events(const std::string& name) const {
-        const auto& all = services.RecordedEvents();
-        return static_cast<int>(std::count(all.begin(), all.end(), name));
-    }
+    int Events(const std::string& name) const { return testing::CountEvents(services, name); }
     // Stays on the pad for `seconds`, returning each payment and its time after entering.
-    struct Payment {
-        int amount;
-        float at;
-    };
-    std::vector<Payment> Stand(BuildingHolder* pad, float seconds) {
-        std::vector<Payment> paid;
-        const float start = Time::time();
-        pad->StartUpgrade();
-        for (int i = 0, n = static_cast<int>(seconds * 60.f); i < n; ++i) {
-            const int before = cash->startingCash;
-            rt->Frame();
-            if (cash->startingCash != before) paid.push_back({before - cash->startingCash, Time::time() - start});
-        }
-        pad->StopPlayerUpgrade();
-        return paid;
+    std::vector<testing::Payment> Stand(BuildingHolder* pad, float seconds) {
+        return testing::StandOn(*rt, *cash, *pad, seconds);
     }
 
     ResourceManager* cash = nullptr;
@@ -120,7 +104,7 @@ TEST_F(PadTest, PaymentTicksFollowTheirTimingAndNeverPayMoreThanIsLeft) {
         BuildingHolder* pad = Pad(data);
         cash->SetCash(c.cash);
         bool unlockedInTime = false;
-        std::vector<Payment> paid = Stand(pad, c.unlockedBy > 0.f ? c.unlockedBy + 0.01f : 3.f);
+        std::vector<testing::Payment> paid = Stand(pad, c.unlockedBy > 0.f ? c.unlockedBy + 0.01f : 3.f);
         unlockedInTime = !data->IsLocked();
         std::vector<int> amounts;
         for (const auto& p : paid) amounts.push_back(p.amount);
@@ -145,7 +129,7 @@ TEST_F(PadTest, LeavingKeepsThePaymentAndRestartsTheAmounts) {
     EXPECT_EQ(pad->pricePaid, 6);
     EXPECT_EQ(pad->RemainingPayment(), 4);
     EXPECT_EQ(pad->upgradeText->text, "4");
-    std::vector<Payment> again = Stand(pad, 0.8f);
+    std::vector<testing::Payment> again = Stand(pad, 0.8f);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again[0].amount, 1);
 }

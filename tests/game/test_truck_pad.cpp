@@ -14,10 +14,12 @@
 
 #include "app/headless/runner.h"
 
+#include "core/resource_manager.h"
 #include "core/save_keys.h"
 #include "core/trigger_zone.h"
 #include "flow/popups.h"
 #include "platform/game_time.h"
+#include "platform/input.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -27,6 +29,7 @@
 #include "player/player_holder.h"
 #include "player/player_stack_controller.h"
 #include "player/upgrade_manager_ui.h"
+#include "production/building_holder.h"
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
 #include "tests/game/temp_dir.h"
@@ -88,26 +91,8 @@ protected:
         rt->Frame();
         Scene();
     }
-    struct Payment {
-        int amount;
-        float at;
-    };
-    std::vector<Payment> Stand(float seconds) {
-        std::vector<Payment> paid;
-        const float start = Time::time();
-        pad->StartUpgrade();
-        for (int i = 0, n = static_cast<int>(seconds * 60.f); i < n; ++i) {
-            const int before = cash->startingCash;
-            rt->Frame();
-            if (cash->startingCash != before) paid.push_back({before - cash->startingCash, Time::time() - start});
-        }
-        pad->StopPlayerUpgrade();
-        return paid;
-    }
-    int Events(const std::string& name) const {
-        const auto& all = services.RecordedEvents();
-        return static_cast<int>(std::count(all.begin(), all.end(), name));
-    }
+    std::vector<testing::Payment> Stand(float seconds) { return testing::StandOn(*rt, *cash, *pad, seconds); }
+    int Events(const std::string& name) const { return testing::CountEvents(services, name); }
 
     std::vector<std::unique_ptr<PlayerData>> records;
     PlayerData* data = nullptr;
@@ -140,7 +125,7 @@ TEST_F(TruckPadTest, PaymentTicksFollowTheirTimingAndNeverRunTheBalanceBelowZero
         data->currentUpgradeLevel = c.level;
         pad->pricePaid = c.paid;
         cash->SetCash(c.cash);
-        std::vector<Payment> paid = Stand(c.seconds);
+        std::vector<testing::Payment> paid = Stand(c.seconds);
         ASSERT_EQ(paid.size(), c.times.size()) << c.what;
         for (size_t i = 0; i < paid.size(); ++i) {
             EXPECT_EQ(paid[i].amount, 1) << c.what;
@@ -309,6 +294,35 @@ TEST_F(TruckPadTest, ThePopupGrowsInOverThePadCountsDownAndShrinksAway) {
     EXPECT_EQ(data->currentUpgradeLevel, 1);
     EXPECT_FALSE(popup->activeSelf());
     EXPECT_EQ(popup->localScale(), glm::vec3(0.f));
+}
+
+// In the park: buying the gate shows the park's "complete" panel once; the
+// next scene start (the gate still bought) does not show it again.
+class TruckPadParkTest : public testing::GameWorldTest {};
+
+TEST_F(TruckPadParkTest, BuyingTheGateShowsTheParkCompleteOnce) {
+    Input::Get();
+    PumpServicesEveryFrame();
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow("content/levels/park.json", &err)) << err;
+    rt->Frame();
+    GameObject* complete = rt->Find("Pad UI/Complete");
+    GameObject* gateObject = rt->Find("Pads/Gate Pad");
+    ASSERT_TRUE(complete && gateObject);
+    auto* gate = gateObject->GetComponent<BuildingHolder>();
+    ASSERT_FALSE(complete->activeSelf());
+    ResourceManager::_instance->SetCash(2000);
+    gate->StartUpgrade();
+    for (int i = 0; i < 20 * 60 && !gate->AtTop(); ++i) rt->Frame();
+    ASSERT_TRUE(gate->AtTop());
+    for (int i = 0; i < 60; ++i) rt->Frame();
+    EXPECT_TRUE(complete->activeSelf());
+    EXPECT_EQ(complete->localScale(), glm::vec3(1.f));
+    EXPECT_EQ(ResourceManager::_instance->startingCash, 1000);
+    // The next scene start finds the gate bought and says nothing.
+    ASSERT_TRUE(rt->LoadSceneNow("content/levels/park.json", &err)) << err;
+    rt->Frames(30);
+    EXPECT_FALSE(rt->Find("Pad UI/Complete")->activeSelf());
 }
 
 // The park played with a save folder: drive onto the truck pad with 500 saved,
