@@ -10,6 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/store.h"
@@ -63,6 +64,12 @@ std::string Parse(const std::string& text, Settings* out) {
         if (!it->is_boolean()) return "haptics is not true or false";
         out->haptics = it->get<bool>();
     }
+    for (auto [name, flag] : {std::pair{"sound", &out->sound}, std::pair{"music", &out->music}}) {
+        auto it = j.find(name);
+        if (it == j.end()) continue;
+        if (!it->is_boolean()) return std::string(name) + " is not true or false";
+        *flag = it->get<bool>();
+    }
     if (auto it = j.find("usageKey"); it != j.end()) {
         if (!it->is_string()) return "usageKey is not a string";
         out->usageKey = it->get<std::string>();
@@ -71,7 +78,7 @@ std::string Parse(const std::string& text, Settings* out) {
 }
 
 bool WriteFile(const std::string& path, const Settings& s) {
-    json j = {{"haptics", s.haptics}, {"usageKey", s.usageKey}};
+    json j = {{"haptics", s.haptics}, {"sound", s.sound}, {"music", s.music}, {"usageKey", s.usageKey}};
     std::string text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::string tmp = path + ".tmp";
     // A fresh file of our own: never one left behind with another mode, nor what a link points at.

@@ -8,6 +8,8 @@ namespace pd {
 
 struct Settings {
     bool haptics = true;
+    bool sound = true;  // the short effects and the engine hum
+    bool music = true;
     std::string usageKey;
 };
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "render/look_models.h"
 #include "render/people_draw.h"
 #include "render/production_draw.h"
 #include "render/reception_draw.h"
@@ -450,6 +451,7 @@ const std::vector<std::string>& KnownMeshNames() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> n = names;
         for (const std::string& t : TransportMeshNames()) n.push_back(t);
+        for (const std::string& t : LookMeshNames()) n.push_back(t);
         for (const std::string& p : PeopleMeshNames()) n.push_back(p);
         for (const std::string& p : ProductionMeshNames()) n.push_back(p);
         for (const std::string& r : ReceptionMeshNames()) n.push_back(r);
@@ -505,6 +507,7 @@ MeshData BuildMesh(std::string_view name) {
             return d;
         }
     if (BuildTransportMesh(name, d)) return d;
+    if (BuildLookMesh(name, d)) return d;
     if (BuildPeopleMesh(name, d)) return d;
     if (BuildProductionMesh(name, d)) return d;
     if (BuildReceptionMesh(name, d)) return d;

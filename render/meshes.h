@@ -1,6 +1,7 @@
 // Low-poly, flat-shaded models built in code from primitives, keyed by the
 // name a MeshRenderer asks for. Every vertex carries its own face normal.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

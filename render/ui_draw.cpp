@@ -5,6 +5,7 @@
 
 #include "platform/camera.h"
 #include "platform/runtime.h"
+#include "render/menu_draw.h"
 
 namespace pd::render {
 namespace {
@@ -74,7 +75,7 @@ struct Walk {
                 out.Rect(box, {0.1f, 0.1f, 0.12f, 0.8f});
                 if (t->isOn) out.Rect({box.min + s * 0.2f, glm::vec2(s * 0.6f)}, {0.4f, 0.85f, 0.4f, 1.f});
             }
-            if (img) Image(*img, r);
+            if (img && !DrawMenuPicture(*o, *img, r, out)) Image(*img, r);
             if (stick && !stick->background && stick->held()) {
                 // A stick without pictures: a base and a knob where the thumb is.
                 glm::vec2 c{stick->center().x * scale, screenHeight - stick->center().y * scale};

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "app/headless/run_setup.h"
 #include "app/headless/stop_signals.h"
+#include "app/desktop/speaker.h"
 #include "app/desktop/window.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -45,12 +47,11 @@ public:
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused);
+                // Escape ends a pause; in play it reaches the game, which opens or closes its menu.
+                if (e.key.keysym.sym == SDLK_ESCAPE && paused) SetPaused(false);
                 else if (!paused) in.KeyDown(KeyName(e.key.keysym.sym));
                 break;
-            case SDL_KEYUP:
-                if (e.key.keysym.sym != SDLK_ESCAPE) in.KeyUp(KeyName(e.key.keysym.sym));
-                break;
+            case SDL_KEYUP: in.KeyUp(KeyName(e.key.keysym.sym)); break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 if (paused) {  // a click resumes and is not passed on
@@ -171,7 +172,7 @@ private:
 
 // Frames and draws until the window closes, a stop signal arrives or the
 // frames run out. 0, or the exit status to stop with.
-int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int64_t& frames) {
+int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, Speaker* speaker, int64_t& frames) {
     Runtime& rt = session.runtime();
     EventPump pump;
     FramePacer pacer;
@@ -188,13 +189,14 @@ int WindowLoop(GlWindow& win, Session& session, render::Renderer& renderer, int6
             rt.Frame();
             if (int rc = session.AfterFrame(++frames); rc != 0) return rc;
         }
+        if (speaker) speaker->Listen(rt, n == 0);
         if (!rt.lastLoadError().empty()) {
             std::fprintf(stderr, "paddock: %s\n", rt.lastLoadError().c_str());
             return 2;
         }
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
         const std::string saving = notice.Text(session.store(), now, pump.paused);
-        const std::string paused = "Paused - press Esc or tap to go on";
+        const std::string paused = "Paused - tap or press Esc to go on";
         renderer.SetOverlay(pump.paused ? paused + (saving.empty() ? "" : "\n" + saving) : saving);
         int dw, dh;
         win.DrawableSize(dw, dh);
@@ -234,8 +236,14 @@ int PlayInWindow(const RunOptions& opt, std::string* noDisplay, bool hidden) {
         std::fprintf(stderr, "paddock: %s\n", err.c_str());
         return 1;
     }
+    // A hidden window (tests) stays silent.
+    std::unique_ptr<Speaker> speaker;
+    if (!hidden) {
+        speaker = std::make_unique<Speaker>();
+        speaker->Open();
+    }
     int64_t frames = 0;
-    const int rc = WindowLoop(win, session, renderer, frames);
+    const int rc = WindowLoop(win, session, renderer, speaker.get(), frames);
     renderer.Shutdown();
     if (rc != 0) return rc;
     if (!session.SaveRecording(frames, &err) || !session.SaveDump(frames, &err) || !session.FlushStore(&err)) {

@@ -17,11 +17,13 @@
 
 namespace pd::app {
 
-void Recorder::Begin(uint64_t seed, const Store& store) {
+void Recorder::Begin(uint64_t seed, const Store& store, const Settings& settings) {
     script_ = {};
     lastStick_.reset();
     lastScreen_.reset();
     script_.seed = seed;
+    // The settings screen shows the switches, so a replay starts with the same.
+    script_.settings = {{"haptics", settings.haptics}, {"sound", settings.sound}, {"music", settings.music}};
     for (const StoreEntry& e : store.Entries()) script_.store[e.key] = EncodeStoreValue(e.value);
 }
 

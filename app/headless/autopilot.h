@@ -14,6 +14,7 @@
 #include "app/headless/script.h"
 #include "bot/bot.h"
 #include "platform/object.h"
+#include "platform/settings.h"
 
 namespace pd {
 class Joystick;
@@ -28,8 +29,8 @@ namespace pd::app {
 // simulated second.
 class Recorder {
 public:
-    // Before the level loads: the seed and the progress the run starts from.
-    void Begin(uint64_t seed, const Store& store);
+    // Before the level loads: the seed, the progress and the switches the run starts from.
+    void Begin(uint64_t seed, const Store& store, const Settings& settings);
     // Once the level is loaded: the scene a replay must load.
     void SetLevel(std::optional<std::string> level) { script_.level = std::move(level); }
     // A script's own input, for a replay that is recorded again.

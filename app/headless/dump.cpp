@@ -12,10 +12,12 @@
 #include "coins/coin_anim.h"
 #include "core/game_types.h"
 #include "core/resource_manager.h"
+#include "core/save_keys.h"
 #include "core/trigger_zone.h"
 #include "customers/cloth_hanger.h"
 #include "customers/customer_handler.h"
 #include "dinos/zombie_ai_controller.h"
+#include "flow/menus.h"
 #include "platform/app.h"
 #include "platform/game_time.h"
 #include "platform/runtime.h"
@@ -214,6 +216,14 @@ void AddTransport(Json& d, Runtime& rt) {
     }
 }
 
+// The settings screen's switches (nothing else settings.json holds) and the
+// truck's look: the one placed, else the stored choice.
+void AddMenus(Json& d, Runtime& rt, const Store& store, const AppServices& app) {
+    d["settings"] = {{"haptics", app.settings.haptics}, {"sound", app.settings.sound}, {"music", app.settings.music}};
+    const LoadCharacter* look = rt.FindObjectOfType<LoadCharacter>();
+    d["character"] = look && look->shown() >= 0 ? look->shown() : store.GetInt(keys::kSelectedCharacter, 0);
+}
+
 // Every keeper, bought or not: its state, its level (0 until bought), what it carries.
 void AddStaff(Json& d, Runtime& rt) {
     Json staff = Json::array();
@@ -292,6 +302,7 @@ nlohmann::ordered_json DumpState(const DumpInput& in) {
     AddTransport(d, in.rt);
     AddStaff(d, in.rt);
     AddCustomers(d, in.rt);
+    AddMenus(d, in.rt, in.store, in.app);
     return d;
 }
 

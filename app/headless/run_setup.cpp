@@ -44,6 +44,14 @@ bool PreloadStore(Store& store, const InputScript& script, std::string* error) {
     return true;
 }
 
+void ApplyScriptSettings(const InputScript& script, Settings& settings) {
+    for (const auto& [name, on] : script.settings) {
+        if (name == "haptics") settings.haptics = on;
+        else if (name == "sound") settings.sound = on;
+        else if (name == "music") settings.music = on;
+    }
+}
+
 // One line a second of what the bot sees and does (--bot-trace).
 Autopilot::Watch BotTrace(Runtime& rt, const Autopilot& autopilot) {
     return [&rt, &autopilot](const bot::Snapshot& seen, const bot::Command& cmd) {
@@ -234,6 +242,11 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
                                : OpenRunStorage(o.saveDir, front.playerSave, script_, storage_, error);
     if (rc != 0) return rc;
     app_.settings = storage_.settings;
+    // A replay in memory starts with the switches it was recorded with (a save directory keeps its own).
+    if (storage_.dir.empty()) ApplyScriptSettings(script_, app_.settings);
+    // The settings screen's switches are kept beside the progress; a run in memory keeps them for itself.
+    if (!storage_.dir.empty() && !front.openStorage)
+        app_.saveSettings = [dir = storage_.dir](const Settings& s) { return SaveSettings(dir, s); };
     if (o.reportWrites) ReportWrites(*storage_.store);
     app_.store = storage_.store.get();
     app_.services = &storage_.services;
@@ -245,7 +258,7 @@ int Session::Open(const RunOptions& o, const RunFront& front, std::string* error
     // Kept only for --record: the bot's stick moves nearly every frame, so a
     // long run would pile up entries nobody writes out.
     recording_ = !o.recordPath.empty();
-    recorder_.Begin(seed_, *storage_.store);
+    recorder_.Begin(seed_, *storage_.store, app_.settings);
     if (!o.autoplay) recorder_.SetEntries(script_.entries);  // a replay re-recorded keeps its input
     AddInput(front);
     if (front.beforeLoad) front.beforeLoad(rt);

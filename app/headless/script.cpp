@@ -52,9 +52,9 @@ bool ReadPair(const json& j, glm::vec2& out) {
 bool ReadHeader(const json& j, const std::string& path, InputScript& out, std::string* error) {
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "seed" && it.key() != "level" && it.key() != "input" && it.key() != "hashes" &&
-            it.key() != "store" && it.key() != "comment" && it.key() != "frames")
+            it.key() != "store" && it.key() != "settings" && it.key() != "comment" && it.key() != "frames")
             return Fail(error, path, "",
-                        "unknown key \"" + it.key() + "\" (expected seed, level, frames, store, input)");
+                        "unknown key \"" + it.key() + "\" (expected seed, level, frames, store, settings, input)");
     if (j.contains("seed")) {
         if (!j["seed"].is_number_unsigned()) return Fail(error, path, "field \"seed\"", "expected a whole number >= 0");
         out.seed = j["seed"].get<unsigned long long>();
@@ -78,6 +78,17 @@ bool ReadHeader(const json& j, const std::string& path, InputScript& out, std::s
                 return Fail(error, path, "store key \"" + it.key() + "\"",
                             "expected a typed value such as \"i:5\", \"f:0.5\" or \"s:text\"");
             out.store[it.key()] = it.value().get<std::string>();
+        }
+    }
+    if (j.contains("settings")) {
+        const json& st = j["settings"];
+        if (!st.is_object()) return Fail(error, path, "field \"settings\"", "expected {\"sound\": true, ...}");
+        for (auto it = st.begin(); it != st.end(); ++it) {
+            if (it.key() != "haptics" && it.key() != "sound" && it.key() != "music")
+                return Fail(error, path, "settings key \"" + it.key() + "\"", "expected haptics, sound or music");
+            if (!it.value().is_boolean())
+                return Fail(error, path, "settings key \"" + it.key() + "\"", "expected true or false");
+            out.settings[it.key()] = it.value().get<bool>();
         }
     }
     if (j.contains("hashes")) {
@@ -204,6 +215,12 @@ std::string ScriptText(const InputScript& script) {
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
         for (const auto& [k, v] : script.store) st[k] = v;
         j["store"] = st;
+    }
+    if (!script.settings.empty()) {
+        nlohmann::ordered_json st = nlohmann::ordered_json::object();
+        for (const char* name : {"haptics", "sound", "music"})
+            if (auto it = script.settings.find(name); it != script.settings.end()) st[name] = it->second;
+        j["settings"] = st;
     }
     nlohmann::ordered_json input = nlohmann::ordered_json::array();
     for (const auto& e : script.entries) {

@@ -1,8 +1,10 @@
 // Input scripts for headless runs and replays:
-//   {"seed": n, "level": path, "frames": n, "store": {key: "i:5"}, "input": [entries]}
+//   {"seed": n, "level": path, "frames": n, "store": {key: "i:5"},
+//    "settings": {"haptics": b, "sound": b, "music": b}, "input": [entries]}
 // or a bare list of entries. "store" is the saved progress the run started
-// from, each value in the store's typed text form; "frames" a recording's
-// length in frames of 1/60 s.
+// from, each value in the store's typed text form; "settings" the player's
+// switches it started with (the settings screen shows them); "frames" a
+// recording's length in frames of 1/60 s.
 // Entries, with "t" never decreasing, apply at the first frame whose game time
 // is at least t:
 //   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held (null: let go)
@@ -49,6 +51,8 @@ struct InputScript {
     std::optional<int64_t> frames;  // a recording's length
     // The saved progress the run started from ("i:5", "f:0.5", "s:text").
     std::map<std::string, std::string> store;
+    // The settings screen's switches the run started with, by name.
+    std::map<std::string, bool> settings;
     std::vector<ScriptEntry> entries;
     // Recorded state hashes by simulated second, for --verify.
     std::vector<std::pair<long long, std::string>> hashes;

@@ -28,6 +28,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless/run_setup.h"
+#include "app/sound/cues.h"
+#include "app/sound/synth.h"
 #include "app/web/view.h"
 #include "core/resource_manager.h"
 #include "platform/app.h"
@@ -42,6 +44,7 @@
 #include "platform/ui.h"
 #include "coins/coin_anim.h"
 #include "dinos/zombie_ai_controller.h"
+#include "flow/menus.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include "stations/object_stack_controller.h"
@@ -65,6 +68,71 @@ EM_JS(void, pd_web_settings_copy, (char* out, int size), {
 });
 EM_JS(void, pd_web_settings_save, (const char* json), {
     try { localStorage.setItem("paddock-settings", UTF8ToString(json)); } catch (e) {}
+});
+
+// Web Audio. The clips made at start-up are handed over once; browsers let
+// sound start only from a touch or a key, so the context is made on the
+// first one. The hum and the music are looped buffers whose loudness the
+// game sets every display frame.
+EM_JS(void, pd_web_audio_clip, (int id, const float* data, int n, int rate), {
+    var s = Module.paddockSound || (Module.paddockSound = {clips: [], buffers: [], active: [], played: 0, ctx: null});
+    s.clips[id] = {data: HEAPF32.slice(data >> 2, (data >> 2) + n), rate: rate};
+});
+EM_JS(void, pd_web_audio_listen, (int humId, int musicId), {
+    var s = Module.paddockSound;
+    if (!s) return;
+    var start = function() {
+        if (s.ctx) {
+            if (s.ctx.state === 'suspended') s.ctx.resume();
+            return;
+        }
+        var AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return;
+        try { s.ctx = new AC(); } catch (e) { return; }
+        s.buffers = s.clips.map(function(c) {
+            var b = s.ctx.createBuffer(1, c.data.length, c.rate);
+            b.copyToChannel(c.data, 0);
+            return b;
+        });
+        var loop = function(id) {
+            var src = s.ctx.createBufferSource(), g = s.ctx.createGain();
+            src.buffer = s.buffers[id];
+            src.loop = true;
+            g.gain.value = 0;
+            src.connect(g);
+            g.connect(s.ctx.destination);
+            src.start();
+            return {src: src, gain: g};
+        };
+        s.hum = loop(humId);
+        s.music = loop(musicId);
+    };
+    ['pointerdown', 'touchstart', 'keydown'].forEach(function(t) { window.addEventListener(t, start, true); });
+});
+EM_JS(void, pd_web_audio_play, (int id, float gain), {
+    var s = Module.paddockSound;
+    if (!s || !s.ctx || s.ctx.state !== 'running') return;
+    var src = s.ctx.createBufferSource(), g = s.ctx.createGain();
+    src.buffer = s.buffers[id];
+    g.gain.value = gain;
+    src.connect(g);
+    g.connect(s.ctx.destination);
+    src.onended = function() { s.active = s.active.filter(function(a) { return a !== src; }); };
+    s.active.push(src);
+    src.start();
+    s.played++;
+});
+EM_JS(void, pd_web_audio_levels, (int soundOn, float hum, float rate, float music), {
+    var s = Module.paddockSound;
+    if (!s || !s.ctx || !s.hum) return;
+    var t = s.ctx.currentTime;
+    if (!soundOn) {  // switched off: what is still sounding stops now
+        s.active.forEach(function(a) { try { a.stop(); } catch (e) {} });
+        s.active = [];
+    }
+    s.hum.gain.gain.setTargetAtTime(hum, t, soundOn ? 0.05 : 0.005);
+    s.hum.src.playbackRate.setTargetAtTime(rate, t, 0.05);
+    s.music.gain.gain.setTargetAtTime(music, t, music > 0 ? 0.3 : 0.005);
 });
 
 // A query parameter of the page's address, or "".
@@ -107,8 +175,18 @@ std::string Param(const char* name) {
     return out;
 }
 
-// Haptics on by default; the player's choice is kept in localStorage as
-// {"haptics": true}. Anything unreadable there means the defaults.
+nlohmann::ordered_json SettingsJson(const Settings& s) {
+    return {{"haptics", s.haptics}, {"sound", s.sound}, {"music", s.music}};
+}
+
+bool SaveWebSettings(const Settings& s) {
+    pd_web_settings_save(SettingsJson(s).dump().c_str());
+    return true;
+}
+
+// Every switch on by default; the player's choices are kept in localStorage as
+// {"haptics": true, "sound": true, "music": true}. Anything unreadable there
+// means the defaults; a switch the item does not name keeps its default.
 Settings LoadWebSettings() {
     Settings s;
     int n = pd_web_settings_length();
@@ -117,13 +195,17 @@ Settings LoadWebSettings() {
         pd_web_settings_copy(text.data(), n + 1);
         text.resize(size_t(n));
         nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_object() && j.contains("haptics") && j["haptics"].is_boolean()) {
+        bool ok = j.is_object() && j.contains("haptics") && j["haptics"].is_boolean();
+        for (const char* name : {"sound", "music"}) ok = ok && (!j.contains(name) || j[name].is_boolean());
+        if (ok) {
             s.haptics = j["haptics"].get<bool>();
+            s.sound = j.value("sound", true);
+            s.music = j.value("music", true);
             return s;
         }
         log::Error("settings: the saved settings are unreadable; using the defaults");
     }
-    pd_web_settings_save(nlohmann::json{{"haptics", s.haptics}}.dump().c_str());
+    SaveWebSettings(s);
     return s;
 }
 
@@ -151,6 +233,7 @@ struct Game {
     app::Session session;
     Runtime* rt = nullptr;    // the session's
     app::StoreNotice notice;  // a saving problem, on screen
+    sound::Listener ears;     // what the park sounds like, after each display frame's frames
     View view;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
 
@@ -217,6 +300,7 @@ struct Game {
                 session.AfterFrame(++frames);  // the recording's hash of each second
             }
         }
+        Hear(hidden);
         if (!loadFailed && !rt->lastLoadError().empty()) {
             loadFailed = true;
             Fail(rt->lastLoadError());
@@ -229,6 +313,21 @@ struct Game {
         const double t2 = emscripten_get_now();
         updateMs += 0.05 * ((t1 - now * 1000.0) - updateMs);
         drawMs += 0.05 * ((t2 - t1) - drawMs);
+    }
+
+    static bool MenuShown() {
+        const UIReferences* menu = UIReferences::instance.get();
+        return menu && menu->AnyScreenShown();
+    }
+
+    void Hear(bool still) {
+        const sound::Heard heard = ears.After(*rt);
+        const Settings& s = session.app().settings;
+        if (s.sound)
+            for (sound::Cue c : heard.cues) pd_web_audio_play(int(c), 0.55f);
+        const float engine = still ? 0.f : heard.engine;
+        const float hum = s.sound && heard.truck ? 0.05f + 0.1f * engine : 0.f;
+        pd_web_audio_levels(s.sound, hum, 0.8f + 0.9f * engine, s.music ? 0.16f : 0.f);
     }
 
     // The run so far as a recording, downloaded; false when nothing is recorded.
@@ -257,6 +356,7 @@ struct Game {
         d["autoplay"] = session.autopilot().driving();
         d["haptics"] = {
             {"on", services.settings.haptics}, {"light", services.hapticsLight}, {"medium", services.hapticsMedium}};
+        d["settings"] = SettingsJson(services.settings);
         if (ResourceManager* cash = ResourceManager::_instance.get()) d["cash"] = cash->startingCash;
         else d["cash"] = nullptr;
         nlohmann::ordered_json st = nlohmann::ordered_json::object();
@@ -289,7 +389,39 @@ struct Game {
             d["truck"] = nullptr;
         }
         d["world"] = World();
+        d["menu"] = Menu();
         return d.dump();
+    }
+
+    // The game's menu for a test that taps through it: whether a screen is
+    // open, the truck's look, and every button and switch on screen with its
+    // rectangle in CSS pixels (x, y, width, height).
+    nlohmann::ordered_json Menu() const {
+        nlohmann::ordered_json m;
+        const UIReferences* menu = UIReferences::instance.get();
+        m["open"] = MenuShown();
+        const LoadCharacter* look = rt->FindObjectOfType<LoadCharacter>();
+        m["character"] = look ? look->shown() : -1;
+        nlohmann::ordered_json targets = nlohmann::ordered_json::array();
+        if (menu) {
+            const UISystem& ui = UISystem::Get();
+            std::vector<const GameObject*> todo = {menu->gameObject()};
+            while (!todo.empty()) {
+                const GameObject* o = todo.back();
+                todo.pop_back();
+                if (!o->activeInHierarchy()) continue;
+                for (const GameObject* c : o->children()) todo.push_back(c);
+                if (!o->GetComponent<Button>() && !o->GetComponent<Toggle>()) continue;
+                const std::optional<UIRect> r = ui.ScreenRect(o);
+                if (!r) continue;
+                targets.push_back(
+                    {{"name", o->name()},
+                     {"rect",
+                      {r->min.x / pixelRatio, r->min.y / pixelRatio, r->size.x / pixelRatio, r->size.y / pixelRatio}}});
+            }
+        }
+        m["targets"] = targets;
+        return m;
     }
 
     // Where things are, for a test that plays by touch: roaming dinosaurs
@@ -501,6 +633,14 @@ int Start() {
         return 2;
     }
     haptics::SetPulseHook([](bool medium) { pd_web_vibrate(medium ? 40 : 15); });
+    {
+        const sound::Bank bank = sound::Synthesize(22050);
+        for (size_t i = 0; i < sound::kCueCount; ++i)
+            pd_web_audio_clip(int(i), bank.cues[i].data(), int(bank.cues[i].size()), bank.rate);
+        pd_web_audio_clip(int(sound::kCueCount), bank.engine.data(), int(bank.engine.size()), bank.rate);
+        pd_web_audio_clip(int(sound::kCueCount) + 1, bank.music.data(), int(bank.music.size()), bank.rate);
+        pd_web_audio_listen(int(sound::kCueCount), int(sound::kCueCount) + 1);
+    }
     if (!MakeContext(g)) {
         Fail("this browser has no WebGL2");
         return 1;
@@ -528,6 +668,7 @@ int Start() {
         return rc;
     }
     g.rt = &g.session.runtime();
+    g.session.app().saveSettings = SaveWebSettings;
     if (!g.view.Init(&err)) {
         Fail("renderer: " + err);
         return 1;

@@ -80,17 +80,20 @@ TEST(Settings, MissingFileIsCreatedWithDefaultsAndSavesRoundTrip) {
     EXPECT_EQ(s.usageKey, "");
     std::string file = dir.path + "/saves/settings.json";
     auto j = nlohmann::json::parse(ReadAll(file), nullptr, false);
-    EXPECT_EQ(j, nlohmann::json({{"haptics", true}, {"usageKey", ""}}));
+    EXPECT_EQ(j, nlohmann::json({{"haptics", true}, {"sound", true}, {"music", true}, {"usageKey", ""}}));
     struct stat st {};
     stat(file.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(ErrorLines(capture), 0) << capture.All();
 
     s.haptics = false;
+    s.music = false;
     s.usageKey = FakeKey("file");
     ASSERT_TRUE(pd::SaveSettings(dir.path + "/saves", s));
     pd::Settings back = pd::LoadSettings(dir.path + "/saves");
     EXPECT_FALSE(back.haptics);
+    EXPECT_TRUE(back.sound);
+    EXPECT_FALSE(back.music);
     EXPECT_EQ(back.usageKey, s.usageKey);
 }
 
@@ -106,6 +109,7 @@ TEST(Settings, DamagedFileIsReportedKeptAsideAndReplacedWithDefaults) {
         {"not an object", "[true, \"" + key + "\"]"},
         {"haptics of the wrong type", "{\"haptics\": \"yes\", \"usageKey\": \"" + key + "\"}"},
         {"key of the wrong type", "{\"haptics\": false, \"usageKey\": 12}"},
+        {"sound of the wrong type", "{\"haptics\": false, \"sound\": 0, \"usageKey\": \"" + key + "\"}"},
         {"binary junk", std::string("\x00\xff\x13", 3) + key},
     };
     for (const auto& c : cases) {
@@ -124,7 +128,7 @@ TEST(Settings, DamagedFileIsReportedKeptAsideAndReplacedWithDefaults) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadAll(aside[0]), c.text);
         auto j = nlohmann::json::parse(ReadAll(dir.path + "/settings.json"), nullptr, false);
-        EXPECT_EQ(j, nlohmann::json({{"haptics", true}, {"usageKey", ""}}));
+        EXPECT_EQ(j, nlohmann::json({{"haptics", true}, {"sound", true}, {"music", true}, {"usageKey", ""}}));
     }
 }
 

@@ -11,6 +11,8 @@
 //   cash     earn cash in the park by touch (a catch, a delivery, its coins),
 //            reload, the cash is still there; exits 77 (skipped) when
 //            content/levels/park.json does not exist
+//   menu     tap through the park's menu: targets of 44 CSS px or more, a switch
+//            and a look kept after a reload
 //   follow   the bot plays the park (?autoplay=1) for 60 s of game time and the
 //            truck stays inside the canvas all along
 //   replay   play the park by touch for 20 s of game time, save the replay from
@@ -156,7 +158,7 @@ function parkStick(s) {
 async function main() {
   const args = process.argv.slice(2);
   const buildDir = args[0];
-  if (!buildDir) fail('usage: node tests/web/e2e.mjs BUILD_DIR [drive|cash|follow|measure] [--seconds S] [--shot FILE]');
+  if (!buildDir) fail('usage: node tests/web/e2e.mjs BUILD_DIR [drive|cash|menu|follow|measure] [--seconds S] [--shot FILE]');
   const mode = args[1] && !args[1].startsWith('--') ? args[1] : 'drive';
   const opt = (name, dflt) => {
     const i = args.indexOf(name);
@@ -169,7 +171,7 @@ async function main() {
     console.log(`e2e: SKIPPED: ${why}`);
     process.exit(SKIP);
   }
-  if ((mode === 'cash' || mode === 'follow' || mode === 'replay') && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
+  if ((mode === 'cash' || mode === 'menu' || mode === 'follow' || mode === 'replay') && !fs.existsSync(path.join(repo, 'content/levels/park.json'))) {
     console.log('e2e: SKIPPED (pending): cash by touch and its reload need content/levels/park.json, not there yet');
     process.exit(SKIP);
   }
@@ -296,7 +298,7 @@ async function main() {
       // player's "off" is read back after a reload.
       if (!s1.haptics.on) fail('haptics are off by default');
       const saved = await page.evaluate(() => localStorage.getItem('paddock-settings'));
-      if (saved !== '{"haptics":true}') fail(`settings item after the first visit: ${saved}`);
+      if (saved !== '{"haptics":true,"sound":true,"music":true}') fail(`settings item after the first visit: ${saved}`);
       await page.evaluate(() => localStorage.setItem('paddock-settings', '{"haptics":false}'));
       await open();
       if ((await state()).haptics.on) fail('haptics switched off in the settings came back on after a reload');
@@ -378,6 +380,56 @@ async function main() {
       const back = await state();
       if (back.cash !== earned) fail(`after a reload the cash is ${back.cash}, not ${earned}`);
       console.log(`e2e: cash: ${back.cash} after a reload`);
+    } else if (mode === 'menu') {
+      // The menu by touch on the phone: every target at least 44 CSS pixels,
+      // a switch and a look that a reload keeps.
+      const s0 = await state();
+      if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
+      const tap = async (name) => {
+        const st = await state();
+        const t = st.menu.targets.find((x) => x.name === name);
+        if (!t) fail(`no "${name}" on screen (there: ${st.menu.targets.map((x) => x.name).join(', ')})`);
+        const [x, y, w, h] = t.rect;
+        if (w < 44 || h < 44) fail(`"${name}" is ${w.toFixed(0)}x${h.toFixed(0)} CSS pixels, under 44`);
+        await touch('touchStart', x + w / 2, y + h / 2);
+        await touch('touchEnd', x + w / 2, y + h / 2);
+        await page.waitForFunction((d) => Module.paddockState().displayFrames > d + 1, st.displayFrames, { polling: 'raf' });
+        return state();
+      };
+      const checkTargets = (st, where) => {
+        for (const t of st.menu.targets)
+          if (t.rect[2] < 44 || t.rect[3] < 44) fail(`${where}: "${t.name}" is ${t.rect[2]}x${t.rect[3]} CSS pixels`);
+      };
+      let st = await tap('MenuButton');
+      if (!st.menu.open) fail('the menu button did not open the menu');
+      checkTargets(st, 'gameplay screen');
+      st = await tap('Settings');
+      checkTargets(st, 'settings screen');
+      st = await tap('Sound');
+      if (st.settings.sound !== false) fail(`the sound switch left sound ${st.settings.sound}`);
+      const shot = opt('--shot', null);
+      if (shot) fs.writeFileSync(shot, await page.screenshot({ type: 'png' }));
+      const item = await page.evaluate(() => localStorage.getItem('paddock-settings'));
+      if (item !== '{"haptics":true,"sound":false,"music":true}') fail(`settings item after the switch: ${item}`);
+      await tap('Back');
+      st = await tap('Looks');
+      checkTargets(st, 'looks screen');
+      st = await tap('Next');
+      if (st.menu.character !== 1) fail(`the next look is ${st.menu.character}, not 1`);
+      if (st.store.selectedCharacter !== 1) fail(`the store keeps look ${st.store.selectedCharacter}`);
+      await tap('Back');
+      st = await tap('Store');
+      checkTargets(st, 'store screen');
+      await tap('Back');
+      st = await tap('Resume');
+      if (st.menu.open) fail('Resume left the menu open');
+      await page.waitForFunction((f) => Module.paddockState().frames > f + 10, st.frames, { polling: 'raf' });
+      await open();
+      const back = await state();
+      if (back.settings.sound !== false || back.settings.haptics !== true || back.settings.music !== true)
+        fail(`after a reload the settings are ${JSON.stringify(back.settings)}`);
+      if (back.menu.character !== 1) fail(`after a reload the truck wears look ${back.menu.character}`);
+      console.log('e2e: menu: every target 44 CSS px or more, sound off and the Ranger look kept after a reload');
     } else if (mode === 'follow') {
       // The camera follows the truck wherever the bot takes it.
       const s0 = await state();
