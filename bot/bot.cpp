@@ -170,13 +170,7 @@ class Buy final : public Goal {
 public:
     const char* name() const override { return "buy"; }
     float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 72 : 0; }
-    Command Act(const Snapshot& s, Memory& m) override {
-        Command c;
-        const PadView* pad = Target(s);
-        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
-        else m.lastProgress = s.time;  // paying: standing still is the point
-        return c;
-    }
+    Command Act(const Snapshot& s, Memory& m) override { return StandOnPad(s, m, Target(s)->zone); }
 
 private:
     // Machines and hangers earn nothing until their goals use them: those pads are theirs to buy.
@@ -438,6 +432,13 @@ glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, fl
         speed = 1.f;
     }
     return dir * speed;
+}
+
+Command StandOnPad(const Snapshot& s, Memory& m, glm::vec3 zone) {
+    Command c;
+    if (Flat(zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, zone, 0.3f, 2.f);
+    else m.lastProgress = s.time;  // paying: standing still is the point
+    return c;
 }
 
 Bot::Bot() {

@@ -147,6 +147,9 @@ public:
 // within `stopWithin`), stepping sideways for a moment when it makes no headway.
 glm::vec2 Steer(const Snapshot& s, Memory& m, glm::vec3 to, float stopWithin, float slowWithin = 3.f);
 
+// Drives onto a pad's zone and stands there while it sells.
+Command StandOnPad(const Snapshot& s, Memory& m, glm::vec3 zone);
+
 // Buys a keeper whenever the cash covers a staff pad's whole price (goal_staff.cpp).
 std::unique_ptr<Goal> MakeStaffGoal();
 

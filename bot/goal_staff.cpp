@@ -3,26 +3,16 @@
 // bought: a keeper earns through the machines, the pens at once.
 #include <optional>
 
-#include <glm/geometric.hpp>
-
 #include "bot/bot.h"
 
 namespace pd::bot {
 namespace {
 
-float Flat(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
-
 class BuyStaff final : public Goal {
 public:
     const char* name() const override { return "staff"; }
     float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 71 : 0; }
-    Command Act(const Snapshot& s, Memory& m) override {
-        Command c;
-        const PadView* pad = Target(s);
-        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
-        else m.lastProgress = s.time;  // the pad sells half a second after the truck stops on it
-        return c;
-    }
+    Command Act(const Snapshot& s, Memory& m) override { return StandOnPad(s, m, Target(s)->zone); }
 
 private:
     static const PadView* Target(const Snapshot& s) {

@@ -1,5 +1,7 @@
 #include "render/reception_draw.h"
 
+#include <iterator>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace pd::render {
@@ -37,13 +39,7 @@ void ItemCrate(MeshBuilder& b) {
     b.Box({0, 0.19f, 0}, {0.32f, 0.03f, 0.24f});
 }
 
-struct Entry {
-    const char* name;
-    void (*build)(MeshBuilder&);
-    float footprint;
-    bool shadow;
-};
-const Entry kModels[] = {
+const ModelEntry kModels[] = {
     {"reception", Reception, 3.f, true},
     {"item_crate", ItemCrate, 0.f, false},
 };
@@ -51,25 +47,10 @@ const Entry kModels[] = {
 }  // namespace
 
 const std::vector<std::string>& ReceptionMeshNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const Entry& e : kModels) n.emplace_back(e.name);
-        return n;
-    }();
+    static const std::vector<std::string> names = ModelNames(kModels, std::size(kModels));
     return names;
 }
 
-bool BuildReceptionMesh(std::string_view name, MeshData& d) {
-    for (const Entry& e : kModels)
-        if (name == e.name) {
-            MeshBuilder b;
-            e.build(b);
-            d.footprint = e.footprint;
-            d.castsShadow = e.shadow;
-            d.vertices = b.Take();
-            return true;
-        }
-    return false;
-}
+bool BuildReceptionMesh(std::string_view name, MeshData& d) { return BuildModel(kModels, std::size(kModels), name, d); }
 
 }  // namespace pd::render

@@ -61,7 +61,11 @@ const bool kConnected = [] {
     // here plans again while it stands loaded, the one fetching while it waits.
     BuildingController::DropStaffNudged().Connect([](BuildingController& machine) {
         StaffController* staff = machine.dropStaffController.get();
-        if (staff && staff->helperState == HelperState::Placed) staff->DropMove();
+        if (!staff) return;
+        if (staff->helperState == HelperState::Placed) staff->DropMove();
+        // An empty keeper that found nowhere to deliver waits where it last
+        // was; room here is its cue to plan the next fetch.
+        else if (staff->helperState == HelperState::WaitingForObject) staff->PickUpMove();
     });
     BuildingController::PickStaffNudged().Connect([](BuildingController& machine) {
         StaffController* staff = machine.pickupStaffController.get();

@@ -53,12 +53,14 @@ bool CanExchange(const StaffController& k, const PlayerStackController& inv) {
     if (!target || glm::distance(target->position(), k.gameObject()->position()) > 2.5f) return false;
     BuildingController* machine = target->GetComponentInParent<BuildingController>();
     if (k.helperState == HelperState::Placed && machine) {
+        if (machine->dropStaffController.get() != &k) return false;
         for (const RequiredItems& pile : machine->itemsInInventory)
             if (pile.CanAddMoreObjects() && inv.CountOf(pile.itemType) > 0) return true;
         return false;
     }
     if (k.helperState != HelperState::WaitingForObject || !inv.CanAddObject()) return false;
-    if (machine) return machine->completedProduct.DoesHaveRequiredMaterials();
+    if (machine)
+        return machine->pickupStaffController.get() == &k && machine->completedProduct.DoesHaveRequiredMaterials();
     const ObjectStackController* station = target->GetComponentInParent<ObjectStackController>();
     return station && station->ObjectToModify.currentStackCount >= 0;
 }
@@ -99,9 +101,9 @@ std::string Invariants::CheckKeepers(Runtime& rt) {
         seen.push_back(w);
     });
     if (!broken.empty()) return broken;
-    if (keepersCounted_ && seen.size() != keepers_.size())
+    // The start-up scene has none; the level keeps its number through reloads.
+    if (!keepers_.empty() && seen.size() != keepers_.size())
         return "keepers: " + std::to_string(seen.size()) + ", not " + std::to_string(keepers_.size());
-    keepersCounted_ = true;
     keepers_ = std::move(seen);
     return {};
 }

@@ -45,7 +45,6 @@ private:
         int64_t longestCycle = 0;
     };
     std::vector<Keeper> keepers_;
-    bool keepersCounted_ = false;
 };
 
 }  // namespace pd::app
