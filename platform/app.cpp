@@ -27,7 +27,7 @@ bool SaveAppSettings() {
 
 void SendDesignEventToServices(std::string_view name) {
     AppServices& a = App();
-    a.eventsSent.emplace_back(name);
+    a.eventsSent.push_back(name);
     if (a.services && a.services->analytics) a.services->analytics->DesignEvent(name);
 }
 

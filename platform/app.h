@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event_log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/store.h"
@@ -19,7 +20,7 @@ struct AppServices {
     // Keeps `settings` where the front end keeps them (settings.json, the
     // browser's storage); none: they last for this run only.
     std::function<bool(const Settings&)> saveSettings;
-    std::vector<std::string> eventsSent;  // every design event, in order sent (state dumps)
+    EventLog eventsSent;  // every design event, in order sent (state dumps)
     int hapticsLight = 0;
     int hapticsMedium = 0;
 };

@@ -306,11 +306,8 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 glm::vec3 GameObject::localEulerAngles() const { return QuatToEuler(localRot_); }
 void GameObject::SetLocalEulerAngles(const glm::vec3& deg) { localRot_ = EulerToQuat(deg); }
 
-glm::vec3 GameObject::position() const {
-    if (!parent_) return localPos_;
-    return glm::vec3(WorldMatrix(parent_) * glm::vec4(localPos_, 1.f));
-}
-void GameObject::SetPosition(const glm::vec3& p) { localPos_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+glm::vec3 GameObject::ParentedPosition() const { return glm::vec3(WorldMatrix(parent_) * glm::vec4(localPos_, 1.f)); }
+void GameObject::SetParentedPosition(const glm::vec3& p) { localPos_ = parent_->InverseTransformPoint(p); }
 glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRot_ : localRot_; }
 void GameObject::SetRotation(const glm::quat& q) { localRot_ = parent_ ? glm::inverse(parent_->rotation()) * q : q; }
 glm::vec3 GameObject::eulerAngles() const { return QuatToEuler(rotation()); }

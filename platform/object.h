@@ -222,8 +222,11 @@ public:
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& deg);
 
-    glm::vec3 position() const;
-    void SetPosition(const glm::vec3& p);
+    glm::vec3 position() const { return parent_ ? ParentedPosition() : localPos_; }
+    void SetPosition(const glm::vec3& p) {
+        if (parent_) SetParentedPosition(p);
+        else localPos_ = p;
+    }
     glm::quat rotation() const;
     void SetRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const;
@@ -278,7 +281,15 @@ private:
     void Attach(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy(bool parentActive, std::vector<GameObject*>* changed);
     void CollectSubtree(std::vector<GameObject*>& out);
+    glm::vec3 ParentedPosition() const;
+    void SetParentedPosition(const glm::vec3& p);
 
+    // The transform first: tweens, physics and agents read and write it every
+    // frame, and here it shares a cache line with the object's identity.
+    GameObject* parent_ = nullptr;
+    glm::vec3 localPos_{0.f};
+    glm::quat localRot_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale_{1.f};
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -288,12 +299,8 @@ private:
     bool destroyPending_ = false;
     Scene* scene_ = nullptr;
     size_t ownedIndex_ = 0;  // place in the scene's ownership list
-    GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    glm::vec3 localPos_{0.f};
-    glm::quat localRot_{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 localScale_{1.f};
 };
 
 inline bool Behaviour::isActiveAndEnabled() const {

@@ -52,22 +52,18 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
     t_freeFrames[cls - 1] = f;
 }
 
-namespace {
-RoutineScheduler* g_current = nullptr;
-}
-
-RoutineScheduler* RoutineScheduler::Current() { return g_current; }
-
 RoutineScheduler::RoutineScheduler() {
     slots_.resize(1);  // slot 0 is "no routine"
+    extras_.resize(1);
     slots_.reserve(1024);
+    extras_.reserve(1024);
     order_.reserve(1024);
-    g_current = this;
+    current_ = this;
 }
 
 RoutineScheduler::~RoutineScheduler() {
     StopEverything();
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 bool RoutineScheduler::Running(uint32_t slot, uint32_t gen) const {
@@ -99,23 +95,25 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     } else {
         idx = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
+        extras_.emplace_back();
     }
     Routine::Handle h = routine.Release();
     h.promise().slot = idx;
     Slot& s = slots_[idx];
+    Extra& x = extras_[idx];
     s.coroutine = h;
     s.owner = owner->entityId();
-    s.body = h.promise().body;
+    x.body = h.promise().body;
     s.live = true;
     s.executing = false;
     s.stopRequested = false;
     s.wait = WaitKind::None;
-    s.name.assign(name.data(), name.size());
+    x.name.assign(name.data(), name.size());
     uint32_t gen = s.gen;
     order_.push_back({idx, s.gen});
     ++live_;
     AddRef(s.owner);
-    if (s.body && !(s.body == s.owner)) AddRef(s.body);
+    if (x.body && !(x.body == s.owner)) AddRef(x.body);
     Resume(idx);  // runs up to the first wait
     return {idx, gen};
 }
@@ -134,14 +132,15 @@ void RoutineScheduler::Resume(uint32_t idx) {
 void RoutineScheduler::Finish(uint32_t idx) {
     Slot& s = slots_[idx];
     if (!s.live) return;
+    Extra& x = extras_[idx];
     Routine::Handle h = s.coroutine;
     DropRef(s.owner);
-    if (s.body && !(s.body == s.owner)) DropRef(s.body);
+    if (x.body && !(x.body == s.owner)) DropRef(x.body);
     s.coroutine = nullptr;
     s.live = false;
     s.stopRequested = false;
-    s.condition = nullptr;
-    s.name.clear();
+    x.condition = nullptr;
+    x.name.clear();
     ++s.gen;
     --live_;
     free_.push_back(idx);
@@ -150,25 +149,10 @@ void RoutineScheduler::Finish(uint32_t idx) {
     if (h) h.destroy();
 }
 
-void RoutineScheduler::Suspend(uint32_t idx, WaitKind kind, Ticks wakeTick) {
-    Slot& s = slots_[idx];
-    s.wait = kind;
-    s.wakeTick = wakeTick;
-    s.minFrame = frame_ + 1;
-}
-
-void WaitForSeconds::await_suspend(Routine::Handle h) const {
-    auto* s = RoutineScheduler::Current();
-    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Time, s->now_ + SecondsToTicks(seconds));
-}
-void WaitForFrame::await_suspend(Routine::Handle h) const {
-    auto* s = RoutineScheduler::Current();
-    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Frame, 0);
-}
 void WaitUntil::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
     s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Until, 0);
-    s->slots_[h.promise().slot].condition = condition;
+    s->extras_[h.promise().slot].condition = condition;
 }
 void WaitForRoutine::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
@@ -179,12 +163,13 @@ void WaitForRoutine::await_suspend(Routine::Handle h) const {
 void RoutineScheduler::AwaitTween(uint32_t idx, uint32_t tweenSlot, uint32_t tweenGen) {
     Suspend(idx, WaitKind::Tween, 0);
     Slot& s = slots_[idx];
-    s.tweenSlot = tweenSlot;
-    s.tweenGen = tweenGen;
+    Extra& x = extras_[idx];
+    x.tweenSlot = tweenSlot;
+    x.tweenGen = tweenGen;
     s.tweenDied = false;
     // Last in the list: routines waiting for one tween resume in the order they began to wait.
-    if (s.inTweenList) tweenWaiters_.erase(std::find(tweenWaiters_.begin(), tweenWaiters_.end(), idx));
-    s.inTweenList = true;
+    if (x.inTweenList) tweenWaiters_.erase(std::find(tweenWaiters_.begin(), tweenWaiters_.end(), idx));
+    x.inTweenList = true;
     tweenWaiters_.push_back(idx);
 }
 
@@ -193,13 +178,14 @@ void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool co
     for (size_t i = 0; i < tweenWaiters_.size();) {
         const uint32_t idx = tweenWaiters_[i];
         Slot& s = slots_[idx];
+        Extra& x = extras_[idx];
         const bool waiting = s.live && s.wait == WaitKind::Tween && !s.tweenDied;
-        if (waiting && (s.tweenSlot != tweenSlot || s.tweenGen != tweenGen)) {
+        if (waiting && (x.tweenSlot != tweenSlot || x.tweenGen != tweenGen)) {
             ++i;
             continue;
         }
         tweenWaiters_.erase(tweenWaiters_.begin() + static_cast<std::ptrdiff_t>(i));
-        s.inTweenList = false;
+        x.inTweenList = false;
         if (!waiting) continue;  // ended or waiting for something else: only listed
         if (!completed) {
             s.tweenDied = true;  // ends in the routine pass, away from the tween's internals
@@ -279,8 +265,8 @@ void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, 
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];
         if (!s.live || s.gen != gen) continue;
-        if (!(s.owner == id || (bodyToo && s.body == id))) continue;
-        if (byName && s.name != name) continue;
+        if (!(s.owner == id || (bodyToo && extras_[idx].body == id))) continue;
+        if (byName && extras_[idx].name != name) continue;
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
@@ -304,38 +290,57 @@ void RoutineScheduler::StopEverything() {
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
-    if (live_ == 0) order_.clear();
+    if (live_ == 0) {
+        order_.clear();
+        if (inPass_) passCleared_ = true;
+    }
 }
 
 void RoutineScheduler::Run() {
+    // One walk resumes what is due and packs the routines still running, in
+    // start order; one that a later routine stops in this pass leaves a stale
+    // entry for the next pass to drop. Routines started meanwhile are appended
+    // after n and run from the next pass.
     const size_t n = order_.size();
+    size_t w = 0;
+    inPass_ = true;
+    passCleared_ = false;
     for (size_t i = 0; i < n; ++i) {
-        auto [idx, gen] = order_[i];
-        Slot& s = slots_[idx];
-        if (!s.live || s.gen != gen || s.executing || s.stopRequested) continue;
+        const Entry e = order_[i];
+        Slot& s = slots_[e.slot];
+        if (!s.live || s.gen != e.gen) continue;
+        // One running further up the stack, or stopped while it ran, waits as it is.
+        const bool waiting = !s.executing && !s.stopRequested;
         bool due = false;
-        switch (s.wait) {
+        switch (waiting ? s.wait : WaitKind::None) {
             case WaitKind::Time: due = frame_ >= s.minFrame && now_ >= s.wakeTick; break;
             case WaitKind::Frame: due = frame_ >= s.minFrame; break;
-            case WaitKind::Until: due = frame_ >= s.minFrame && (!s.condition || s.condition()); break;
+            case WaitKind::Until:
+                due = frame_ >= s.minFrame && (!extras_[e.slot].condition || extras_[e.slot].condition());
+                break;
             case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
             case WaitKind::Tween:
                 // Resumed by the tween's completion; here only to end when it died.
-                if (s.tweenDied) Finish(idx);
-                continue;
+                if (s.tweenDied) Finish(e.slot);
+                break;
             case WaitKind::None: break;
         }
-        if (!due) continue;
-        if (!Entity::Lookup(s.owner)) {  // owner gone without telling us
-            Finish(idx);
-            continue;
+        if (due) {
+            // A condition may have started routines: slots_ can have moved.
+            if (!Entity::Lookup(slots_[e.slot].owner)) Finish(e.slot);  // owner gone without telling us
+            else Resume(e.slot);
         }
-        Resume(idx);
+        // Everything was stopped (the scene went): order_ holds only what started since.
+        if (passCleared_) {
+            inPass_ = false;
+            return;
+        }
+        const Slot& after = slots_[e.slot];
+        if (after.live && after.gen == e.gen) order_[w++] = e;
     }
-    // Drop finished entries, keeping start order.
-    size_t w = 0;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        auto e = order_[i];
+    inPass_ = false;
+    for (size_t i = n; i < order_.size(); ++i) {
+        const Entry e = order_[i];
         if (slots_[e.slot].live && slots_[e.slot].gen == e.gen) order_[w++] = e;
     }
     order_.resize(w);

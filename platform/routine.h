@@ -154,7 +154,7 @@ public:
     void Run();
     size_t RunningCount() const;
 
-    static RoutineScheduler* Current();
+    static RoutineScheduler* Current() { return current_; }
 
 private:
     friend class RoutineHandle;
@@ -163,22 +163,26 @@ private:
     friend struct WaitUntil;
     friend struct WaitForRoutine;
     enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine, Tween };
-    struct Slot {
+    // What the routine pass reads for every routine, one cache line a routine;
+    // the rest, read when a routine starts, ends or waits, lies in extras_.
+    struct alignas(64) Slot {
         Routine::Handle coroutine = nullptr;
         EntityId owner;
-        EntityId body;
+        Ticks wakeTick = 0;
+        int64_t minFrame = 0;
         uint32_t gen = 1;
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
         WaitKind wait = WaitKind::None;
-        Ticks wakeTick = 0;
-        int64_t minFrame = 0;
+        bool tweenDied = false;  // the tween waited for ended without completing
         RoutineHandle waitFor;
+    };
+    struct Extra {
+        EntityId body;
         std::function<bool()> condition;
         std::string name;
         uint32_t tweenSlot = 0, tweenGen = 0;  // the tween waited for
-        bool tweenDied = false;                // it ended without completing
         bool inTweenList = false;              // listed in tweenWaiters_
     };
     void Suspend(uint32_t slot, WaitKind kind, Ticks wakeTick);
@@ -196,6 +200,7 @@ private:
     void TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed);
 
     std::vector<Slot> slots_;
+    std::vector<Extra> extras_;  // by slot, beside slots_
     std::vector<uint32_t> free_;
     std::vector<uint32_t> tweenWaiters_;  // slots that wait, or lately waited, for a tween
     struct Entry {
@@ -203,6 +208,8 @@ private:
     };
     std::vector<Entry> order_;  // started routines in start order (stale entries skipped)
     size_t live_ = 0;
+    bool inPass_ = false;       // Run is walking order_
+    bool passCleared_ = false;  // and everything was stopped meanwhile
     // Live routines per owner or body (keyed by entity id, never by address),
     // so hiding or destroying an object without routines costs nothing. Open
     // addressing in one array, so counting owners in and out allocates nothing
@@ -232,6 +239,23 @@ private:
     void DropRef(EntityId id);
     int64_t frame_ = 0;
     Ticks now_ = 0;
+    static inline RoutineScheduler* current_ = nullptr;
 };
+
+// The waits every frame's routines end on, inline: a resume is a few stores.
+inline void RoutineScheduler::Suspend(uint32_t idx, WaitKind kind, Ticks wakeTick) {
+    Slot& s = slots_[idx];
+    s.wait = kind;
+    s.wakeTick = wakeTick;
+    s.minFrame = frame_ + 1;
+}
+inline void WaitForSeconds::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Time, s->now_ + SecondsToTicks(seconds));
+}
+inline void WaitForFrame::await_suspend(Routine::Handle h) const {
+    auto* s = RoutineScheduler::Current();
+    s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Frame, 0);
+}
 
 }  // namespace pd

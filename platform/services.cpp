@@ -47,8 +47,8 @@ void Services::Pump() {
     if (social) social->Pump();
 }
 
-const std::vector<std::string>& Services::RecordedEvents() const {
-    static const std::vector<std::string> none;
+const EventLog& Services::RecordedEvents() const {
+    static const EventLog none(0, 0);
     return recorded_ ? *recorded_ : none;
 }
 
@@ -117,8 +117,8 @@ private:
 class MemoryAnalytics final : public Analytics {
 public:
     void Initialize() override {}
-    void DesignEvent(std::string_view name) override { events.emplace_back(name); }
-    std::vector<std::string> events;
+    void DesignEvent(std::string_view name) override { events.push_back(name); }
+    EventLog events;
 };
 
 class InProcessAttribution final : public Attribution {

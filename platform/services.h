@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event_log.h"
+
 namespace pd {
 
 using GameClock = std::function<double()>;  // game time in seconds
@@ -84,11 +86,11 @@ struct Services {
     void Pump();
     // The design events recorded by the memory backend, in order; always
     // empty for the local one.
-    const std::vector<std::string>& RecordedEvents() const;
+    const EventLog& RecordedEvents() const;
 
 private:
     friend Services MakeMemoryServices(GameClock clock);
-    const std::vector<std::string>* recorded_ = nullptr;  // owned by `analytics`
+    const EventLog* recorded_ = nullptr;  // owned by `analytics`
 };
 
 Services MakeLocalServices(const std::string& dir, GameClock clock);

@@ -95,6 +95,7 @@ void TweenManager::Clear() {
     for (size_t i = 1; i < recs_.size(); ++i)
         if (recs_[i].live) Free(static_cast<uint32_t>(i));
     order_.clear();
+    if (inPass_) passCleared_ = true;
 }
 
 uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
@@ -203,14 +204,14 @@ glm::vec3 ShakeOffset(uint64_t seed, int k, int n, const glm::vec3& strength, bo
 }
 }  // namespace
 
-void TweenManager::Apply(Rec& r, float t) {
+void TweenManager::Apply(Rec& r, float t, Entity* target) {
     GameObject* go = nullptr;
-    if (r.kind != Kind::Float && r.kind != Kind::Color && r.kind != Kind::Callback && r.kind != Kind::Sequence) {
-        go = static_cast<GameObject*>(Entity::Lookup(r.target));
+    if (r.kind < Kind::Float) {  // a transform tween
+        go = static_cast<GameObject*>(target);
         if (!go) return;
     }
     if (!r.captured) Capture(r, go);
-    const float e = EaseValue(r.ease, t);
+    const float e = EaseValue(static_cast<Ease>(r.ease), t);
     switch (r.kind) {
         case Kind::Move:
         case Kind::MoveBy: go->SetPosition(r.a + (r.b - r.a) * e); break;
@@ -282,10 +283,14 @@ void TweenManager::Apply(Rec& r, float t) {
 bool TweenManager::Advance(uint32_t slot, Ticks local) {
     Rec* r = &recs_[slot];
     const uint32_t gen = r->gen;
-    // A target that is gone takes its tweens with it, silently.
-    if (r->target && !Entity::Lookup(r->target)) {
-        Free(slot);
-        return false;
+    Entity* target = nullptr;
+    if (r->target) {
+        target = Entity::Lookup(r->target);
+        // A target that is gone takes its tweens with it, silently.
+        if (!target) {
+            Free(slot);
+            return false;
+        }
     }
     Ticks t = local - r->delay;
     if (t < 0) return false;
@@ -316,9 +321,8 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
         if (!all || t < seq.duration) return false;
     } else {
         float u = r->duration > 0 ? std::min(1.f, static_cast<float>(t) / static_cast<float>(r->duration)) : 1.f;
-        Apply(*r, u);
-        if (!Get(slot, gen)) return false;
-        if (t < recs_[slot].duration) return false;
+        Apply(*r, u, target);  // runs no game code: the record stays put
+        if (t < r->duration) return false;
     }
     // Complete: the slot is freed before the callback, which may start new
     // tweens; routines waiting for it resume after the callback.
@@ -334,15 +338,28 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
 }
 
 void TweenManager::Run() {
+    // One walk advances the tweens and packs the ones still running; a tween a
+    // later callback kills in this pass leaves a stale entry that the next pass
+    // drops. Tweens started during the pass run from the next frame.
     const size_t n = order_.size();
+    size_t w = 0;
+    inPass_ = true;
+    passCleared_ = false;
     for (size_t i = 0; i < n; ++i) {
-        Entry e = order_[i];
+        const Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
         if (!r || r->inSequence) continue;
         Advance(e.slot, now_ - r->start);
+        // Everything was cleared meanwhile: order_ holds only what started since.
+        if (passCleared_) {
+            inPass_ = false;
+            return;
+        }
+        r = Get(e.slot, e.gen);
+        if (r && !r->inSequence) order_[w++] = e;
     }
-    size_t w = 0;
-    for (size_t i = 0; i < order_.size(); ++i) {
+    inPass_ = false;
+    for (size_t i = n; i < order_.size(); ++i) {
         Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
         if (r && !r->inSequence) order_[w++] = e;
@@ -354,7 +371,7 @@ void TweenManager::KillRec(uint32_t slot, bool complete) {
     Rec& r = recs_[slot];
     if (complete) {
         // Jump to the end: apply the final value and complete.
-        if (r.kind != Kind::Sequence && r.kind != Kind::Callback) Apply(r, 1.f);
+        if (r.kind != Kind::Sequence && r.kind != Kind::Callback) Apply(r, 1.f, Entity::Lookup(r.target));
         auto fn = std::move(recs_[slot].onComplete);
         const uint32_t gen = recs_[slot].gen;
         const bool awaited = std::exchange(recs_[slot].awaited, false);
@@ -397,7 +414,7 @@ struct TweenAccess {
 using K = TweenManager::Kind;
 
 Tween& Tween::SetEase(Ease e) {
-    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->ease = e;
+    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->ease = static_cast<uint8_t>(e);
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
@@ -521,7 +538,7 @@ Tween DoJump(GameObject* o, const glm::vec3& end, float power, int jumps, float 
         r->b = end;
         r->fb = power;
         r->count = jumps;
-        r->ease = Ease::Linear;  // the arc itself gives the motion its shape
+        r->ease = static_cast<uint8_t>(Ease::Linear);  // the arc itself gives the motion its shape
     }
     return t;
 }
@@ -530,7 +547,7 @@ Tween DoPunchScale(GameObject* o, const glm::vec3& punch, float s, int vibrato, 
     if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
         r->count = vibrato;
         r->fa = elasticity;
-        r->ease = Ease::Linear;
+        r->ease = static_cast<uint8_t>(Ease::Linear);
     }
     return t;
 }
@@ -539,7 +556,7 @@ Tween DoShakeScale(GameObject* o, float s, const glm::vec3& strength, int vibrat
     if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
         r->count = vibrato;
         r->fade = fadeOut;
-        r->ease = Ease::Linear;
+        r->ease = static_cast<uint8_t>(Ease::Linear);
     }
     return t;
 }
@@ -548,7 +565,7 @@ Tween DoShakeRotation(GameObject* o, float s, const glm::vec3& strength, int vib
     if (auto* r = TweenAccess::Rec(t.slot(), t.gen())) {
         r->count = vibrato;
         r->fade = fadeOut;
-        r->ease = Ease::Linear;
+        r->ease = static_cast<uint8_t>(Ease::Linear);
     }
     return t;
 }

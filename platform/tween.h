@@ -128,7 +128,7 @@ public:
     void Clear();
 
     // Internals, shared with the tween makers in tween.cpp.
-    enum class Kind : uint8_t {
+    enum class Kind : uint8_t {  // the kinds that drive a transform come before Float
         Move,
         LocalMove,
         MoveBy,
@@ -154,21 +154,24 @@ public:
         std::function<void()> callback;
         bool done = false;
     };
-    struct Rec {
-        uint32_t gen = 1;
-        bool live = false;
-        bool captured = false;
-        bool inSequence = false;
-        bool awaited = false;    // a routine waits for it
-        bool completed = false;  // a tween of a sequence that has completed
-        Kind kind = Kind::Callback;
-        Ease ease = Ease::Unset;
-        int axis = 0;
-        int count = 0;  // jumps or vibrato
-        bool fade = true;
+    // What the tween pass reads every frame comes first, in one cache line; the
+    // rest is read when a tween starts, completes or is built into a sequence.
+    struct alignas(64) Rec {
         EntityId target;
         Ticks start = 0, delay = 0, duration = 0;
-        glm::vec3 a{0.f}, b{0.f}, c{0.f};
+        glm::vec3 a{0.f}, b{0.f};
+        uint32_t gen = 1;
+        bool live : 1 = false;
+        bool captured : 1 = false;
+        bool inSequence : 1 = false;
+        Kind kind = Kind::Callback;
+        uint8_t ease = 0;        // an Ease, in a byte so the line above holds it
+        bool awaited = false;    // a routine waits for it
+        bool completed = false;  // a tween of a sequence that has completed
+        bool fade = true;
+        int axis = 0;
+        int count = 0;  // jumps or vibrato
+        glm::vec3 c{0.f};
         glm::quat qa{1, 0, 0, 0}, qb{1, 0, 0, 0};
         glm::vec4 ca{0.f}, cb{0.f};
         float fa = 0.f, fb = 0.f;
@@ -191,7 +194,7 @@ private:
     // Advances a tween to local time `local` (ticks since its own start);
     // returns true once complete. Completion callbacks run from here.
     bool Advance(uint32_t slot, Ticks local);
-    void Apply(Rec& r, float t);
+    void Apply(Rec& r, float t, Entity* target);
     void Capture(Rec& r, GameObject* go);
     void KillRec(uint32_t slot, bool complete);
     // A completed tween resumes the routines waiting for it.
@@ -204,6 +207,8 @@ private:
     std::vector<uint32_t> free_;
     std::vector<Entry> order_;
     size_t live_ = 0;
+    bool inPass_ = false;       // Run is walking order_
+    bool passCleared_ = false;  // and everything was cleared meanwhile
     Ticks now_ = 0;
 };
 

@@ -68,7 +68,7 @@ void AddStore(Json& d, const Store& store, const AppServices& app) {
     Json st = Json::object();
     for (const auto& e : store.Entries()) std::visit([&](const auto& v) { st[e.key] = v; }, e.value);
     d["store"] = st;
-    d["events"] = app.eventsSent;
+    d["events"] = app.eventsSent.ToVector();
     d["haptics"] = {{"light", app.hapticsLight}, {"medium", app.hapticsMedium}};
 }
 

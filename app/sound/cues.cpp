@@ -58,7 +58,7 @@ Heard Listener::After(Runtime& rt) {
         Rebase(rt);
         return h;
     }
-    const std::vector<std::string>& events = App().eventsSent;
+    const EventLog& events = App().eventsSent;
     for (size_t i = std::min(events_, events.size()); i < events.size(); ++i) {
         const std::string_view e = events[i];
         if (e.starts_with("ObjectPicked:")) Add(h, Cue::Catch);

@@ -75,7 +75,7 @@ protected:
     }
     bool Sent(const std::string& prefix) const {
         return std::any_of(app.eventsSent.begin(), app.eventsSent.end(),
-                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+                           [&](std::string_view e) { return e.rfind(prefix, 0) == 0; });
     }
     GameObject* Enemy() {
         GameObject* found = nullptr;

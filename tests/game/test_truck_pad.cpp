@@ -314,13 +314,15 @@ TEST_F(TruckPadParkTest, BuyingTheGateShowsTheParkCompleteOnce) {
     auto* gate = gateObject->GetComponent<BuildingHolder>();
     ASSERT_FALSE(complete->activeSelf());
     ResourceManager::_instance->SetCash(2000);
+    const int price = gate->RemainingPayment();
+    ASSERT_GT(price, 0);
     gate->StartUpgrade();
     for (int i = 0; i < 20 * 60 && !gate->AtTop(); ++i) rt->Frame();
     ASSERT_TRUE(gate->AtTop());
     for (int i = 0; i < 60; ++i) rt->Frame();
     EXPECT_TRUE(complete->activeSelf());
     EXPECT_EQ(complete->localScale(), glm::vec3(1.f));
-    EXPECT_EQ(ResourceManager::_instance->startingCash, 1000);
+    EXPECT_EQ(ResourceManager::_instance->startingCash, 2000 - price);
     // The next scene start finds the gate bought and says nothing.
     ASSERT_TRUE(rt->LoadSceneNow("content/levels/park.json", &err)) << err;
     rt->Frames(30);

@@ -258,3 +258,16 @@ TEST_P(SocialBackend, ReportsOnTheNextFrameAndStaysUpAcrossSceneReloads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, SocialBackend, ::testing::Values("local", "memory"));
+
+TEST(Services, EventLogReadsBackEveryTextPastTheRoomSetAside) {
+    pd::EventLog log(2, 4);  // room for two short texts: the rest grows the buffers
+    const std::vector<std::string> texts = {"", "ObjectDroped:Pen Raptor", "a", std::string(300, 'x'), ""};
+    for (const auto& t : texts) log.push_back(t);
+    EXPECT_EQ(log, texts);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end() - 1),
+              std::vector<std::string>(texts.begin() + 1, texts.end() - 1));
+    log.clear();
+    EXPECT_TRUE(log.empty());
+    log.push_back("b");
+    EXPECT_EQ(log.back(), "b");
+}
