@@ -199,7 +199,8 @@ void TutorialManager::Perform(const TutorialSetps& step, Pass pass) {
             case CurrentStepEnum::PickCoins: break;
             case CurrentStepEnum::AddCash:
                 if (pass == Pass::Fresh)
-                    if (ResourceManager* cash = ResourceManager::_instance.get()) cash->AddCash(step.cashToAdd);
+                    if (ResourceManager* cash = ResourceManager::_instance.get())
+                        cash->AddCashFrom(step.cashToAdd, CashSource::Rewards);
                 break;
             case CurrentStepEnum::UnlockPole:
             case CurrentStepEnum::UnlockTieDye:
