@@ -77,6 +77,7 @@ void CustomerController::OnObjectAdded() {
     if (GameObject* bubble = count.get()) bubble->SetActive(false);
     customerState = CustomerState::Served;
     CustomerHandler* pool = CustomerHandler::_instance.get();
+    if (pool) pool->CountServed();
     if (navmesh && pool) navmesh->SetTarget(pool->GetExitPoint());
     if (ResourceManager* cash = ResourceManager::_instance.get())
         cash->StartCoinEffect(gameObject(), GameRandom().Range(kMinCoins, kMaxCoins + 1), totalOrderForShirts * 20,

@@ -38,9 +38,13 @@ public:
     int GetActiveCustomers() const { return activeCustomers; }
     int GetWaitingCustomers() const { return static_cast<int>(waitingCustomers.size()); }
     const std::vector<Ref<CustomerController>>& pool() const { return pooledCustomers; }
+    // Orders completed since scene start, for the balance trace.
+    void CountServed() { ++served_; }
+    int servedTotal() const { return served_; }
 
 private:
     PD_REGISTRY_FRIEND(CustomerHandler);
+    int served_ = 0;
     std::vector<Ref<CustomerController>> pooledCustomers;  // in creation order
     int activeCustomers = 0;
     std::vector<Ref<CustomerController>> waitingCustomers;  // in play, no place yet

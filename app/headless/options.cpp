@@ -108,7 +108,8 @@ const Option kOptions[] = {
     {"--dump", kRuns, "FILE", "write the state at the end as JSON", nullptr, &RunOptions::dumpPath, "a file"},
     {"--trace", kSim, "FILE",
      "write one JSON line per simulated second: cash, career level, pens, pads,\n"
-     "helicopter descents, cash earned and spent so far (what ./paddock balance reads)",
+     "helicopter descents, machines' piles, orders served, keepers' levels, cash earned\n"
+     "by source and spent so far (what ./paddock balance reads)",
      nullptr, &RunOptions::tracePath, "a file"},
     {"--state", kRuns, "FILE",
      "write the state at the end one hashed piece a line (object, component, field and its hash),\n"

@@ -5,6 +5,10 @@
 
 #include "app/headless/dump.h"
 #include "core/resource_manager.h"
+#include "customers/customer_handler.h"
+#include "production/building_controller.h"
+#include "staff/helper_data.h"
+#include "staff/staff_controller.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
 #include "player/player_holder.h"
@@ -53,6 +57,34 @@ Json Earned(Runtime&, const Store&) {
     return earned;
 }
 
+// Every machine and pick-up point in play: what its input piles and its
+// product pile hold.
+Json Machines(Runtime& rt, const Store&) {
+    Json machines = Json::object();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            const auto* m = o->GetComponent<BuildingController>();
+            if (!m || !o->activeInHierarchy()) return;
+            Json inputs = Json::array();
+            for (const RequiredItems& p : m->itemsInInventory) inputs.push_back(p.currentStackCount + 1);
+            machines[o->name()] = {{"inputs", inputs}, {"products", m->completedProduct.currentStackCount + 1}};
+        });
+    return machines.empty() ? Json() : machines;
+}
+
+// Every keeper's level: 0 until it is bought.
+Json Staff(Runtime& rt, const Store&) {
+    Json staff = Json::object();
+    if (Scene* scene = rt.activeScene())
+        scene->ForEach([&](GameObject* o) {
+            const auto* s = o->GetComponent<StaffController>();
+            if (!s) return;
+            const HelperData* data = s->helperData.get();
+            staff[o->name()] = data ? data->currentUpgradeLevel : 0;
+        });
+    return staff.empty() ? Json() : staff;
+}
+
 const Figure kFigures[] = {
     {"cash",
      [](Runtime&, const Store&) -> Json {
@@ -71,6 +103,13 @@ const Figure kFigures[] = {
          HeliPickObj* heli = HeliPickObj::instance.get();
          return heli ? Json(heli->descents) : Json();
      }},
+    {"machines", Machines},
+    {"customers",
+     [](Runtime&, const Store&) -> Json {
+         CustomerHandler* pool = CustomerHandler::_instance.get();
+         return pool ? Json{{"served", pool->servedTotal()}} : Json();
+     }},
+    {"staff", Staff},
     {"earned", Earned},
     {"spent",
      [](Runtime&, const Store&) -> Json {

@@ -2,15 +2,18 @@
 // cost at the second they happen, and leaves out the parts a scene lacks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "app/headless/runner.h"
 #include "app/headless/trace.h"
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "flow/service_startup.h"
 #include "platform/game_time.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "production/building_data.h"
 #include "production/building_holder.h"
@@ -18,6 +21,7 @@
 #include "stations/object_stack_controller.h"
 #include "tests/game/game_world.h"
 #include "tests/game/level_objects.h"
+#include "tests/game/temp_dir.h"
 
 namespace pd {
 namespace {
@@ -86,6 +90,33 @@ TEST_F(TraceTest, APurchaseAndAGainShowAtTheSecondTheyHappen) {
     // This scene has no helicopter and no pens: those figures are left out, not zero.
     EXPECT_FALSE(lines.at(6).contains("descents"));
     EXPECT_EQ(lines.at(6)["pens"]["open"], 0);
+}
+
+}  // namespace
+}  // namespace pd
+
+namespace pd {
+namespace {
+
+// The park's trace follows the production chain: every machine and pick-up
+// point in play, the keepers and the orders served, which pay customers' coins.
+TEST(ParkTrace, NamesTheMachinesTheKeepersAndTheOrdersServed) {
+    ResetSocialForTests();
+    testing::FreshDir tmp("paddock-park-trace");
+    const std::string trace = (tmp.path / "trace.jsonl").string();
+    ASSERT_EQ(app::RunSim({"--autoplay", "--seconds", "200", "--trace", trace}, false), 0);
+    std::ifstream in(trace);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    const nlohmann::json l = nlohmann::json::parse(last, nullptr, false);
+    ASSERT_FALSE(l.is_discarded()) << last;
+    EXPECT_EQ(l["machines"]["Cloth Machine"]["inputs"].size(), 2u) << l["machines"];
+    EXPECT_TRUE(l["machines"].contains("Berry Patch")) << l["machines"];
+    EXPECT_EQ(l["staff"].size(), 2u) << l["staff"];
+    const int served = l["customers"]["served"].get<int>();
+    EXPECT_GT(served, 0) << "the tutorial's hanger serves its first customers within minutes";
+    // Every order pays six to ten coins, some of them still lying out.
+    EXPECT_LE(l["earned"]["customers"].get<int>(), 10 * served);
 }
 
 }  // namespace
