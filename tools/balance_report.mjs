@@ -61,15 +61,16 @@ const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&l
 const W = 640, H = 260, PAD = 40;
 const COLOURS = ['#2a9d8f', '#e9c46a', '#f4a261', '#e76f51', '#264653', '#8ab17d'];
 
-function frame(title, xMax, yMax, body, xLabel) {
+// A chart's frame; `h` is its height (a timeline grows with its rows).
+function frame(title, xMax, yMax, body, xLabel, h = H) {
     const x = (v) => PAD + (v / (xMax || 1)) * (W - 2 * PAD);
-    const ticks = [0, 0.25, 0.5, 0.75, 1].map((f) => `<text x="${x(f * xMax)}" y="${H - 22}" font-size="10" text-anchor="middle">${Math.round(f * xMax)}</text>`
-        + (yMax ? `<text x="${PAD - 4}" y="${H - PAD - f * (H - 2 * PAD) + 3}" font-size="10" text-anchor="end">${Math.round(f * yMax)}</text>` : '')).join('');
-    return `<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}">`
-        + `<title>${esc(title)}</title><rect width="${W}" height="${H}" fill="#fff"/>`
-        + `<line x1="${PAD}" y1="${H - PAD}" x2="${W - PAD}" y2="${H - PAD}" stroke="#999"/><line x1="${PAD}" y1="${PAD}" x2="${PAD}" y2="${H - PAD}" stroke="#999"/>`
+    const ticks = [0, 0.25, 0.5, 0.75, 1].map((f) => `<text x="${x(f * xMax)}" y="${h - 22}" font-size="10" text-anchor="middle">${Math.round(f * xMax)}</text>`
+        + (yMax ? `<text x="${PAD - 4}" y="${h - PAD - f * (h - 2 * PAD) + 3}" font-size="10" text-anchor="end">${Math.round(f * yMax)}</text>` : '')).join('');
+    return `<svg xmlns="http://www.w3.org/2000/svg" width="${W}" height="${h}" viewBox="0 0 ${W} ${h}">`
+        + `<title>${esc(title)}</title><rect width="${W}" height="${h}" fill="#fff"/>`
+        + `<line x1="${PAD}" y1="${h - PAD}" x2="${W - PAD}" y2="${h - PAD}" stroke="#999"/><line x1="${PAD}" y1="${PAD}" x2="${PAD}" y2="${h - PAD}" stroke="#999"/>`
         + `<text x="${PAD}" y="20" font-size="13" font-weight="bold">${esc(title)}</text>`
-        + `<text x="${W / 2}" y="${H - 6}" font-size="10" text-anchor="middle">${esc(xLabel)}</text>${ticks}${body}</svg>`;
+        + `<text x="${W / 2}" y="${h - 6}" font-size="10" text-anchor="middle">${esc(xLabel)}</text>${ticks}${body}</svg>`;
 }
 const scaler = (xMax, yMax) => ({
     x: (v) => (PAD + (v / (xMax || 1)) * (W - 2 * PAD)).toFixed(1),
@@ -85,7 +86,7 @@ export function cashChart(figures) {
     return frame('Cash over time: median and 10-90 % band', n, yMax, band + median, 'minute');
 }
 
-function purchaseChart(figures) {
+export function purchaseChart(figures) {
     const rows = figures.purchases, xMax = figures.minutes * 60 || 1;
     const h = Math.max(H, PAD * 2 + rows.length * 18);
     const { x } = scaler(xMax, 1);
@@ -95,7 +96,7 @@ function purchaseChart(figures) {
             + `<line x1="${x(r.min)}" y1="${yy}" x2="${x(r.max)}" y2="${yy}" stroke="#e76f51" stroke-width="3"/>`
             + `<circle cx="${x(r.median)}" cy="${yy}" r="4" fill="#264653"/>`;
     }).join('') || `<text x="${W / 2}" y="${H / 2}" font-size="12" text-anchor="middle">no purchase in any run</text>`;
-    return frame('Purchases: median and range over seeds', xMax, 0, body, 'second').replace(`height="${H}"`, `height="${h}"`);
+    return frame('Purchases: median and range over seeds', xMax, 0, body, 'second', h);
 }
 
 function earningsChart(figures) {

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { figures, readRuns } from '../../tools/balance_report.mjs';
+import { figures, purchaseChart, readRuns } from '../../tools/balance_report.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const traces = path.join(root, 'tests/fixtures/balance');
@@ -29,6 +29,18 @@ assert.deepEqual(f.purchases, [
 ]);
 // Idle: no second of the minute with a price within reach (seed 1 could pay at 65 s, seed 2 at 80 s).
 assert.deepEqual(f.runs, [{ seed: 1, idleMinutes: 1 }, { seed: 2, idleMinutes: 1 }, { seed: 3, idleMinutes: 2 }]);
+
+// A timeline of many purchases grows to hold them: every row above the time axis.
+{
+    const many = { minutes: 60, purchases: Array.from({ length: 20 }, (_, i) => ({ pad: `Pad${i}`, step: 0, runs: 1, median: 60 * i, min: 60 * i, max: 60 * i })) };
+    const svg = purchaseChart(many);
+    const h = Number(svg.match(/viewBox="0 0 \d+ (\d+)"/)[1]);
+    const axis = Number(svg.match(/<line x1="40" y1="([\d.]+)"/)[1]);
+    assert.equal(axis, h - 40, 'the axis at the bottom of the grown chart');
+    const rows = [...svg.matchAll(/<circle cx="[\d.]+" cy="([\d.]+)"/g)].map((m) => Number(m[1]));
+    assert.equal(rows.length, 20);
+    assert.ok(Math.max(...rows) < axis, `rows down to ${Math.max(...rows)}, axis at ${axis}`);
+}
 
 const out = fs.mkdtempSync(path.join(os.tmpdir(), 'paddock-balance-'));
 try {
