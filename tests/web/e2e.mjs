@@ -344,7 +344,11 @@ async function main() {
       await touch('touchEnd', C[0], C[1] - 10);
       let down = false, caught = null, delivered = false, peakLoad = 0, s = await state();
       const budget = s.time + 240;  // game seconds: a hung run ends, it is not a deadline
-      const finished = (st) => caught && delivered && st.cash >= 5 && st.world.coins.length === 0 && st.truck.load === 0;
+      // Done once a delivery's coins have paid and the truck is empty. Coins
+      // still lying elsewhere (the delivery truck's, by the tyrant pen) are
+      // not waited for: the truck stands still from here, so they stay where
+      // they are and the balance read below is final.
+      const finished = (st) => caught && delivered && st.cash >= 5 && st.truck.load === 0;
       while (!finished(s)) {
         if (s.time > budget) fail(`no catch, delivery and coins in 240 s of play (caught ${caught}, delivered ${delivered}, cash ${s.cash})`);
         if (s.truck.dead) fail('the truck died while playing for cash');
@@ -375,7 +379,7 @@ async function main() {
       for (let tries = 0; tries < 20; tries++) {
         await page.waitForFunction((f) => Module.paddockState().frames > f + 60, snap.st.frames, { polling: 'raf' });
         const next = await snapshot();
-        const settled = next.st.cash === snap.st.cash && next.st.world.coins.length === 0;
+        const settled = next.st.cash === snap.st.cash;
         snap = next;
         if (settled) break;
       }
