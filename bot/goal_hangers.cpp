@@ -76,12 +76,8 @@ public:
     const char* name() const override { return "buy hanger"; }
     float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 73.f : 0.f; }
     Command Act(const Snapshot& s, Memory& m) override {
-        Command c;
         const PadView* pad = Target(s);
-        if (!pad) return c;
-        if (Flat(pad->zone, s.truck.position) > 0.6f) c.stick = Steer(s, m, pad->zone, 0.3f, 2.f);
-        else m.lastProgress = s.time;  // paying: standing still is the point
-        return c;
+        return pad ? StandOnPad(s, m, pad->zone) : Command{};
     }
 
 private:

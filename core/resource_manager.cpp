@@ -77,7 +77,6 @@ void ResourceManager::StoreBalance() {
 }
 
 void ResourceManager::AddCashFrom(int amount, CashSource from) {
-    earned_ += amount;
     earnedBy_[static_cast<size_t>(from)] += amount;
     startingCash += amount;
     CareerLevelCash += amount;

@@ -78,7 +78,11 @@ public:
     int careerLevelCash() const { return CareerLevelCash; }
     int careerLimit() const { return CareerLimit; }
     // Every gain and every charge since scene start, for the balance trace.
-    long long earnedTotal() const { return earned_; }
+    long long earnedTotal() const {
+        long long total = 0;
+        for (long long e : earnedBy_) total += e;
+        return total;
+    }
     long long spentTotal() const { return spent_; }
     long long earnedFrom(CashSource from) const { return earnedBy_[static_cast<size_t>(from)]; }
     // The cash tour routine started for threshold n (0..3), if any.
@@ -105,7 +109,6 @@ private:
     int CareerLevelCash = 0;
     int CareerLimit = 0;
     int storedCash_ = 0;  // the balance as last stored
-    long long earned_ = 0;
     long long spent_ = 0;
     std::array<long long, kCashSources> earnedBy_{};
     std::array<RoutineHandle, 4> tours_{};
