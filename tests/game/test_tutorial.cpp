@@ -212,6 +212,14 @@ protected:
             step("drop", 0, {E::DropPigmentToPaintMachine}, ItemTypes::Pigment_Raw),
             step("gate", 0, {E::UnlockNextLevel}, ItemTypes::None),
         };
+        if (hangUpLast) {
+            // The chain's end as the park has it: a reward shown with the hang-up step.
+            steps->tutorialSetps.pop_back();
+            steps->poleDropPoint = rt->CreateObject("Hanger In");
+            steps->dyePickPoint = rt->CreateObject("Dye Out");
+            steps->tutorialSetps.push_back(step("take", 0, {E::PickShirt}, ItemTypes::Shirt_Product));
+            steps->tutorialSetps.push_back(step("hang", 80, {E::AddCash, E::DropShirt}, ItemTypes::Shirt_Product));
+        }
         rt->Frames(2);
     }
     BuildingHolder* MakePad(BuildingData* data) {
@@ -242,6 +250,7 @@ protected:
 
     std::vector<std::unique_ptr<BuildingData>> records;
     bool preUnlocked = false;
+    bool hangUpLast = false;
     ResourceManager* cash = nullptr;
     BuildingHolder* paint = nullptr;
     BuildingHolder* gate = nullptr;
@@ -310,6 +319,25 @@ TEST_F(StepTest, ALaunchOrADeathReloadMidTutorialGoesOnWithoutResetOrSecondRewar
         inventory->RemoveObjects(ItemTypes::Pigment_Raw);
         EXPECT_EQ(steps->currentTutorialStep, 3) << newRun;
     }
+}
+
+TEST_F(StepTest, TheHangUpStepEndsWithTheFirstPayAfterItNotWithItsOwnReward) {
+    hangUpLast = true;
+    Level(true);
+    paint->UpgradeBuiling();
+    inventory->AddObjects(ItemTypes::Pigment_Raw);
+    inventory->RemoveObjects(ItemTypes::Pigment_Raw);
+    inventory->AddObjects(ItemTypes::Shirt_Product);
+    ASSERT_EQ(steps->currentTutorialStep, 4);
+    EXPECT_EQ(cash->startingCash, 80);  // paid, and the step still shows
+    EXPECT_TRUE(steps->running());
+    EXPECT_EQ(steps->GuideTarget(), steps->poleDropPoint.get());
+    inventory->RemoveObjects(ItemTypes::Shirt_Product);  // hung up: the arrow goes, the visitors have yet to pay
+    EXPECT_FALSE(arrow->gameObject()->activeSelf());
+    EXPECT_TRUE(steps->running());
+    cash->AddCash(8);
+    EXPECT_EQ(Completions(), 1);
+    EXPECT_FALSE(steps->running());
 }
 
 TEST_F(StepTest, AnUnlockStepWhosePadIsUnlockedAlreadyCompletesAtOnce) {
