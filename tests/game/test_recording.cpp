@@ -35,6 +35,21 @@ glm::vec2 StickCentre(Runtime& rt) {
     return r ? r->center() : glm::vec2(0.f);
 }
 
+// Replays a recording headless with --verify: the same hash every second, `frames` long.
+void ReplayVerified(const std::string& file, int64_t frames, app::Session& replay) {
+    ResetSocialForTests();
+    app::RunOptions o;
+    o.inputPath = file;
+    o.verify = true;
+    std::string err;
+    ASSERT_EQ(replay.Open(o, app::RunFront{}, &err), 0) << err;
+    ASSERT_EQ(replay.RunFrames(), frames);
+    for (int64_t f = 1; f <= frames; ++f) {
+        replay.runtime().Frame();
+        ASSERT_EQ(replay.AfterFrame(f), 0) << "the replay parted at frame " << f;
+    }
+}
+
 struct Case {
     const char* what;
     bool autoplay;  // the bot drives first; the first touch takes over from it
@@ -106,17 +121,8 @@ TEST_P(Recording, TouchesAndKeysReplayWithTheSameHashes) {
     }
     EXPECT_GT(glm::length(end - start), 3.f) << "the touches and keys never moved the truck";
 
-    ResetSocialForTests();
-    app::RunOptions o;
-    o.inputPath = file;
-    o.verify = true;
     app::Session replay;
-    ASSERT_EQ(replay.Open(o, app::RunFront{}, &err), 0) << err;
-    ASSERT_EQ(replay.RunFrames(), frames);
-    for (int64_t f = 1; f <= frames; ++f) {
-        replay.runtime().Frame();
-        ASSERT_EQ(replay.AfterFrame(f), 0) << "the replay parted at frame " << f;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReplayVerified(file, frames, replay));
     EXPECT_EQ(replay.runtime().StateHash(), hash);
     EXPECT_EQ(replay.runtime().FindObjectOfType<PlayerController>()->gameObject()->position(), end);
 }
@@ -192,17 +198,8 @@ TEST(RecordingTheMenu, ItsTouchesReplayAtTheirFramesWhileThePauseHoldsThePark) {
         ASSERT_TRUE(s.SaveRecording(frames, &err)) << err;
     }
 
-    ResetSocialForTests();
-    app::RunOptions o;
-    o.inputPath = file;
-    o.verify = true;
     app::Session replay;
-    ASSERT_EQ(replay.Open(o, app::RunFront{}, &err), 0) << err;
-    ASSERT_EQ(replay.RunFrames(), frames);
-    for (int64_t f = 1; f <= frames; ++f) {
-        replay.runtime().Frame();
-        ASSERT_EQ(replay.AfterFrame(f), 0) << "the replay parted at frame " << f;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReplayVerified(file, frames, replay));
     EXPECT_EQ(replay.runtime().ticks(), gameTime);
     EXPECT_EQ(replay.runtime().StateHash(), hash);
     EXPECT_FALSE(replay.app().settings.sound) << "the switch flipped in the menu was not replayed";
