@@ -2,7 +2,8 @@
 // visitors at their trigger zones.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -15,8 +16,12 @@ namespace pd {
 // them.
 class VisitorRoutineMap {
 public:
-    VisitorRoutineMap() = default;
-    VisitorRoutineMap(const VisitorRoutineMap&) {}
+    // Room for this many visitors at once before the list grows, so a zone's
+    // first visitors allocate nothing in the middle of play.
+    static constexpr size_t kReserved = 8;
+
+    VisitorRoutineMap() { entries_.reserve(kReserved); }
+    VisitorRoutineMap(const VisitorRoutineMap&) : VisitorRoutineMap() {}
     VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
 
     void Replace(const GameObject* visitor, RoutineHandle handle);
@@ -25,11 +30,15 @@ public:
     bool Contains(const GameObject* visitor) const;
     // Running handle stored for the visitor, or a stale one.
     RoutineHandle Find(const GameObject* visitor) const;
-    size_t size() const { return map_.size(); }
+    size_t size() const { return entries_.size(); }
 
 private:
+    using Entry = std::pair<uint64_t, RoutineHandle>;
     static uint64_t Key(const GameObject* o);
-    std::map<uint64_t, RoutineHandle> map_;
+    // Sorted by key; a zone serves a handful of visitors at a time.
+    std::vector<Entry>::iterator Lower(uint64_t key);
+    std::vector<Entry>::const_iterator Lower(uint64_t key) const;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace pd
