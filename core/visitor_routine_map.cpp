@@ -7,26 +7,44 @@ uint64_t VisitorRoutineMap::Key(const GameObject* o) {
     return (uint64_t{id.slot} << 32) | id.gen;
 }
 
+VisitorRoutineMap::Entry* VisitorRoutineMap::At(const GameObject* visitor) {
+    const uint64_t key = Key(visitor);
+    for (Entry& e : entries_)
+        if (e.first == key) return &e;
+    return nullptr;
+}
+
 void VisitorRoutineMap::Replace(const GameObject* visitor, RoutineHandle handle) {
-    auto [it, fresh] = map_.try_emplace(Key(visitor), handle);
-    if (fresh) return;
-    if (it->second != handle) it->second.Stop();
-    it->second = handle;
+    Entry* e = At(visitor);
+    if (!e) {
+        entries_.emplace_back(Key(visitor), handle);
+        return;
+    }
+    if (e->second != handle) e->second.Stop();
+    e->second = handle;
 }
 
 bool VisitorRoutineMap::StopAndRemove(const GameObject* visitor) {
-    auto it = map_.find(Key(visitor));
-    if (it == map_.end()) return false;
-    it->second.Stop();
-    map_.erase(it);
+    Entry* e = At(visitor);
+    if (!e) return false;
+    e->second.Stop();
+    *e = entries_.back();
+    entries_.pop_back();
     return true;
 }
 
-bool VisitorRoutineMap::Contains(const GameObject* visitor) const { return map_.count(Key(visitor)) != 0; }
+bool VisitorRoutineMap::Contains(const GameObject* visitor) const {
+    const uint64_t key = Key(visitor);
+    for (const Entry& e : entries_)
+        if (e.first == key) return true;
+    return false;
+}
 
 RoutineHandle VisitorRoutineMap::Find(const GameObject* visitor) const {
-    auto it = map_.find(Key(visitor));
-    return it == map_.end() ? RoutineHandle{} : it->second;
+    const uint64_t key = Key(visitor);
+    for (const Entry& e : entries_)
+        if (e.first == key) return e.second;
+    return RoutineHandle{};
 }
 
 }  // namespace pd

@@ -2,7 +2,8 @@
 // visitors at their trigger zones.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -15,8 +16,8 @@ namespace pd {
 // them.
 class VisitorRoutineMap {
 public:
-    VisitorRoutineMap() = default;
-    VisitorRoutineMap(const VisitorRoutineMap&) {}
+    VisitorRoutineMap() { entries_.reserve(kRoom); }
+    VisitorRoutineMap(const VisitorRoutineMap&) : VisitorRoutineMap() {}
     VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
 
     void Replace(const GameObject* visitor, RoutineHandle handle);
@@ -25,11 +26,16 @@ public:
     bool Contains(const GameObject* visitor) const;
     // Running handle stored for the visitor, or a stale one.
     RoutineHandle Find(const GameObject* visitor) const;
-    size_t size() const { return map_.size(); }
+    size_t size() const { return entries_.size(); }
 
 private:
+    using Entry = std::pair<uint64_t, RoutineHandle>;
+    static constexpr size_t kRoom = 4;  // the truck and a keeper or two
     static uint64_t Key(const GameObject* o);
-    std::map<uint64_t, RoutineHandle> map_;
+    Entry* At(const GameObject* visitor);
+    // A few visitors at a time: a flat list keeps its room when they leave,
+    // so visitors coming and going allocate nothing once it has grown.
+    std::vector<Entry> entries_;
 };
 
 }  // namespace pd

@@ -272,7 +272,12 @@ void BuildingHolder::UpdateRequiredLevelText() {
     if (AtTop() && detailPopup) detailPopup->gameObject()->SetActive(false);
 }
 
-std::string BuildingHolder::Offer() const { return (IsObjectLocked() ? "Add " : "Upgrade ") + BuildingName(); }
+const std::string& BuildingHolder::Offer() const {
+    // Written into a kept buffer: stepping onto a pad builds no new text.
+    offer_.assign(IsObjectLocked() ? "Add " : "Upgrade ");
+    if (buildingData) offer_ += buildingData->buildingName;
+    return offer_;
+}
 
 void BuildingHolder::UpdateRequiredPopUpText() {
     if (UIController* ui = UIController::instance.get()) ui->UpdateRemainingPrice(Offer());
