@@ -68,10 +68,15 @@ TEST(ParkMachines, EveryPileComesBackAfterARestart) {
     EXPECT_LT(Count(paint["inputs"][0]), 5);  // it made something
     EXPECT_GT(Count(paint["products"]), 0);
     EXPECT_LT(Count(a["machines"][1]["inputs"][1]), 2);
+    // The first run ends with models on the paint machine's belt.
+    EXPECT_GT(paint["under_way"].get<int>(), 0);
     for (size_t m = 0; m < 2; ++m) {
         const nlohmann::json &x = a["machines"][m], &y = b["machines"][m];
         SCOPED_TRACE(x["name"].get<std::string>());
-        for (size_t i = 0; i < x["inputs"].size(); ++i) EXPECT_EQ(Count(y["inputs"][i]), Count(x["inputs"][i]));
+        // A cycle the first run left on the belt has its inputs back in the piles.
+        const int underWay = x["under_way"].get<int>();
+        for (size_t i = 0; i < x["inputs"].size(); ++i)
+            EXPECT_EQ(Count(y["inputs"][i]), Count(x["inputs"][i]) + underWay);
         EXPECT_EQ(Count(y["products"]), Count(x["products"]));
         EXPECT_EQ(y["position"].size(), 3u);
         EXPECT_EQ(y["pick_position"].size(), 3u);
