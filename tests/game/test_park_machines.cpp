@@ -105,6 +105,26 @@ TEST(ParkMachines, TheBotFetchesFeedsAndTakesProducts) {
         for (const auto& p : m["inputs"]) EXPECT_LE(Count(p), p["max"].get<int>() + 2);
 }
 
+// A player's drive (content/scripts/paint_run.json): a load of berries from
+// the patch into the paint machine, two pots of paint away from its pick
+// zone. Every basket fed is somewhere at the end: on the pile, on the belt,
+// or made into paint on the pile or the truck.
+TEST(ParkMachines, APlayerFeedsThePaintMachineAndDrivesOffWithPaint) {
+    ResetSocialForTests();
+    testing::FreshDir fresh("paddock-machines-drive");
+    ASSERT_FALSE(fresh.path.empty());
+    const std::string out = (fresh.path / "dump.json").string();
+    ASSERT_EQ(app::RunSim({"--input", "content/scripts/paint_run.json", "--dump", out}, false), 0);
+    const nlohmann::json d = Read(out);
+    ASSERT_FALSE(d.is_discarded());
+    const nlohmann::json& paint = d["machines"][0];
+    const int carried = d["truck"]["carried"].value("Paint_Product", 0);
+    EXPECT_EQ(carried, 2);
+    EXPECT_EQ(d["truck"]["carried"].value("Pigment_Raw", 0), 0);
+    EXPECT_EQ(Count(paint["inputs"][0]) + paint["under_way"].get<int>() + Count(paint["products"]) + carried, 6)
+        << paint;
+}
+
 class ParkMachineTest : public testing::GameWorldTest {
 protected:
     void SetUp() override {
