@@ -16,7 +16,11 @@ namespace pd {
 // them.
 class VisitorRoutineMap {
 public:
-    VisitorRoutineMap() { entries_.reserve(kRoom); }
+    // Room for this many visitors at once before the list grows, so a zone's
+    // first visitors allocate nothing in the middle of play.
+    static constexpr size_t kReserved = 8;
+
+    VisitorRoutineMap() { entries_.reserve(kReserved); }
     VisitorRoutineMap(const VisitorRoutineMap&) : VisitorRoutineMap() {}
     VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
 
@@ -30,11 +34,10 @@ public:
 
 private:
     using Entry = std::pair<uint64_t, RoutineHandle>;
-    static constexpr size_t kRoom = 4;  // the truck and a keeper or two
     static uint64_t Key(const GameObject* o);
-    Entry* At(const GameObject* visitor);
-    // A few visitors at a time: a flat list keeps its room when they leave,
-    // so visitors coming and going allocate nothing once it has grown.
+    // Sorted by key; a zone serves a handful of visitors at a time.
+    std::vector<Entry>::iterator Lower(uint64_t key);
+    std::vector<Entry>::const_iterator Lower(uint64_t key) const;
     std::vector<Entry> entries_;
 };
 
