@@ -47,6 +47,7 @@ void BuildingHolder::Restore() {
     if (!data || !levelKey_.empty()) return;
     levelKey_ = keys::BuildingLevel(data->buildingName);
     paidKey_ = keys::BuildingPricePaid(data->buildingName);
+    offer_.reserve(std::string_view("Upgrade ").size() + data->buildingName.size());
     // What was bought in an earlier run comes back once; the record keeps it
     // through death reloads. A level gate saves 0 once bought.
     data->RestoreLevel(LoadInt(levelKey_));
