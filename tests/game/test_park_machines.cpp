@@ -114,7 +114,8 @@ TEST(ParkMachines, APlayerFeedsThePaintMachineAndDrivesOffWithPaint) {
     testing::FreshDir fresh("paddock-machines-drive");
     ASSERT_FALSE(fresh.path.empty());
     const std::string out = (fresh.path / "dump.json").string();
-    ASSERT_EQ(app::RunSim({"--input", "content/scripts/paint_run.json", "--dump", out}, false), 0);
+    const std::string script = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/paint_run.json";
+    ASSERT_EQ(app::RunSim({"--input", script, "--dump", out}, false), 0);
     const nlohmann::json d = Read(out);
     ASSERT_FALSE(d.is_discarded());
     const nlohmann::json& paint = d["machines"][0];
