@@ -4,24 +4,28 @@
 
 namespace pd {
 
+namespace {
+bool KeyLess(const std::pair<uint64_t, RoutineHandle>& e, uint64_t key) { return e.first < key; }
+}  // namespace
+
 uint64_t VisitorRoutineMap::Key(const GameObject* o) {
     const EntityId id = o ? o->entityId() : EntityId{};
     return (uint64_t{id.slot} << 32) | id.gen;
 }
 
-std::vector<VisitorRoutineMap::Entry>::iterator VisitorRoutineMap::At(uint64_t key) {
-    return std::find_if(entries_.begin(), entries_.end(), [key](const Entry& e) { return e.first == key; });
+std::vector<VisitorRoutineMap::Entry>::iterator VisitorRoutineMap::Lower(uint64_t key) {
+    return std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
 }
 
-std::vector<VisitorRoutineMap::Entry>::const_iterator VisitorRoutineMap::At(uint64_t key) const {
-    return std::find_if(entries_.begin(), entries_.end(), [key](const Entry& e) { return e.first == key; });
+std::vector<VisitorRoutineMap::Entry>::const_iterator VisitorRoutineMap::Lower(uint64_t key) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
 }
 
 void VisitorRoutineMap::Replace(const GameObject* visitor, RoutineHandle handle) {
     const uint64_t key = Key(visitor);
-    auto it = At(key);
-    if (it == entries_.end()) {
-        entries_.emplace_back(key, handle);
+    auto it = Lower(key);
+    if (it == entries_.end() || it->first != key) {
+        entries_.insert(it, Entry{key, handle});
         return;
     }
     if (it->second != handle) it->second.Stop();
@@ -29,20 +33,26 @@ void VisitorRoutineMap::Replace(const GameObject* visitor, RoutineHandle handle)
 }
 
 bool VisitorRoutineMap::StopAndRemove(const GameObject* visitor) {
-    auto it = At(Key(visitor));
-    if (it == entries_.end()) return false;
-    it->second.Stop();
-    // Order means nothing here; the room stays for the next visitor.
-    *it = entries_.back();
-    entries_.pop_back();
+    const uint64_t key = Key(visitor);
+    auto it = Lower(key);
+    if (it == entries_.end() || it->first != key) return false;
+    const RoutineHandle handle = it->second;
+    // Forgotten first: ending the routine runs its body's destructors, which must not meet a stale entry.
+    entries_.erase(it);
+    handle.Stop();
     return true;
 }
 
-bool VisitorRoutineMap::Contains(const GameObject* visitor) const { return At(Key(visitor)) != entries_.end(); }
+bool VisitorRoutineMap::Contains(const GameObject* visitor) const {
+    const uint64_t key = Key(visitor);
+    auto it = Lower(key);
+    return it != entries_.end() && it->first == key;
+}
 
 RoutineHandle VisitorRoutineMap::Find(const GameObject* visitor) const {
-    auto it = At(Key(visitor));
-    return it == entries_.end() ? RoutineHandle{} : it->second;
+    const uint64_t key = Key(visitor);
+    auto it = Lower(key);
+    return it == entries_.end() || it->first != key ? RoutineHandle{} : it->second;
 }
 
 }  // namespace pd

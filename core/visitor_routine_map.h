@@ -13,12 +13,15 @@ namespace pd {
 // Storing a new routine for a visitor stops the routine already running for
 // it, so a visitor that has left is never served by a routine nobody can stop
 // any more. A copy starts empty: routines belong to the behaviour that started
-// them. A few visitors at a time: a flat list, whose room a visitor that
-// leaves hands on to the next, so steady play allocates nothing.
+// them.
 class VisitorRoutineMap {
 public:
-    VisitorRoutineMap() { entries_.reserve(kRoom); }
-    VisitorRoutineMap(const VisitorRoutineMap&) { entries_.reserve(kRoom); }
+    // Room for this many visitors at once before the list grows, so a zone's
+    // first visitors allocate nothing in the middle of play.
+    static constexpr size_t kReserved = 8;
+
+    VisitorRoutineMap() { entries_.reserve(kReserved); }
+    VisitorRoutineMap(const VisitorRoutineMap&) : VisitorRoutineMap() {}
     VisitorRoutineMap& operator=(const VisitorRoutineMap&) { return *this; }
 
     void Replace(const GameObject* visitor, RoutineHandle handle);
@@ -31,10 +34,10 @@ public:
 
 private:
     using Entry = std::pair<uint64_t, RoutineHandle>;
-    static constexpr size_t kRoom = 4;  // made with the station: the truck, a keeper, a customer or two
     static uint64_t Key(const GameObject* o);
-    std::vector<Entry>::iterator At(uint64_t key);
-    std::vector<Entry>::const_iterator At(uint64_t key) const;
+    // Sorted by key; a zone serves a handful of visitors at a time.
+    std::vector<Entry>::iterator Lower(uint64_t key);
+    std::vector<Entry>::const_iterator Lower(uint64_t key) const;
     std::vector<Entry> entries_;
 };
 

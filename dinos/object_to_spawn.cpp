@@ -41,6 +41,10 @@ void ObjectToSpawn::Sweep(std::vector<Ref<GameObject>>& list) {
 }
 
 void ObjectToSpawn::Start() {
+    // Room for every dinosaur this spawner keeps, so waking one mid-play lists it without allocating.
+    ObjSpawned.reserve(std::max(0, TotalObjToSpawn));
+    if (SpawnManager* m = SpawnManager::instance.get())
+        m->Dinos.reserve(m->Dinos.size() + std::max(0, TotalObjToSpawn));
     if (isEnemyDino) {
         StartCoroutine(StartSpawningEnemyDino());
         return;

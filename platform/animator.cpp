@@ -181,6 +181,10 @@ const std::vector<AnimatorController::CompiledLayer>& AnimatorController::Compil
 }
 
 // ---------------------------------------------------------------- animator
+// A copy made while the scene plays (a pooled dinosaur) binds now, so its
+// first frame awake allocates nothing; binding again later reuses the room.
+void Animator::OnAttach() { (void)Bound(); }
+
 void Animator::OnActiveChanged(bool active) {
     awoken_ = true;  // also when added to a live object, so deactivation reaches us
     if (active == live_.active) return;

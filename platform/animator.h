@@ -161,6 +161,7 @@ public:
     void PlayOp(std::string name) { Play(name); }
 
 protected:
+    void OnAttach() override;
     void OnActiveChanged(bool active) override;
 
 private:
@@ -199,6 +200,7 @@ private:
 
 class AnimationSystem : public System {
 public:
+    AnimationSystem() { animators_.reserve(256); }  // animators waking mid-play list without allocating
     void FrameStep(float dt) override;
     void SceneUnloaded() override { animators_.clear(); }
     int Order() const override { return 200; }  // after navigation moved things

@@ -581,7 +581,11 @@ PathStatus NavMesh::FindPath(glm::vec3 start, glm::vec3 end, std::vector<glm::ve
 
 // --- agents --------------------------------------------------------------------
 
-Agent::Agent(NavMesh& mesh, glm::vec3 position) : mesh_(&mesh), position_(position) { Warp(position); }
+Agent::Agent(NavMesh& mesh, glm::vec3 position) : mesh_(&mesh), position_(position) {
+    // Most paths have a few corners; a longer first one then needs no allocation mid-play.
+    path_.reserve(kPathReserve);
+    Warp(position);
+}
 
 bool Agent::SetDestination(glm::vec3 destination) {
     destination_ = destination;

@@ -145,6 +145,7 @@ private:
 // outlive the agent.
 class Agent {
 public:
+    static constexpr size_t kPathReserve = 32;  // corners held before the path list grows
     explicit Agent(NavMesh& mesh, glm::vec3 position = glm::vec3(0.f));
 
     // Recomputes the path now. Returns false when no path exists at all.

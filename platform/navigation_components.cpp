@@ -84,6 +84,14 @@ void NavMeshAgent::SetEnabled(bool on) {
     else Leave();
 }
 
+// A copy made while the scene plays (a pooled dinosaur) gets its walker now,
+// so waking it later allocates nothing.
+void NavMeshAgent::OnAttach() {
+    Runtime* rt = Runtime::Current();
+    NavigationSystem* sys = rt ? rt->GetSystem<NavigationSystem>() : nullptr;
+    if (sys && !live_.agent) live_.agent = std::make_unique<nav::Agent>(sys->mesh_);
+}
+
 void NavMeshAgent::Join() {
     Runtime* rt = Runtime::Current();
     if (!rt || !gameObject()) return;

@@ -76,6 +76,7 @@ public:
     bool isOnNavMesh() const { return live_.agent != nullptr; }
 
 protected:
+    void OnAttach() override;
     void OnActiveChanged(bool active) override;
 
 private:
@@ -107,6 +108,7 @@ private:
 // Builds the mesh at scene load and steps agents after Update.
 class NavigationSystem : public System {
 public:
+    NavigationSystem() { agents_.reserve(256); }  // agents waking mid-play list without allocating
     void SceneLoaded() override;
     void SceneUnloaded() override;
     void FrameStep(float dt) override;

@@ -8,8 +8,9 @@ namespace pd {
 
 // Blocks come in 64-byte classes up to 4 KiB, each class a free list threaded
 // through its blocks; larger frames, and every frame under a sanitizer (so it
-// still sees a use after free), go straight to the heap. The lists only grow
-// to the most routines of a size that were ever alive at once.
+// still sees a use after free), go straight to the heap. The lists grow 4 KiB
+// at a time and only to the most routines of a size that were ever alive at
+// once; their blocks are never given back.
 #if defined(__SANITIZE_ADDRESS__)
 #define PD_ROUTINE_POOL 0
 #elif defined(__has_feature)
@@ -24,6 +25,7 @@ namespace pd {
 namespace {
 constexpr std::size_t kFrameClass = 64;
 constexpr std::size_t kFrameClasses = 64;
+constexpr std::size_t kChunkBytes = 4096;
 struct FreeFrame {
     FreeFrame* next;
 };
@@ -37,7 +39,16 @@ void* AllocateRoutineFrame(std::size_t size) {
         t_freeFrames[cls - 1] = f->next;
         return f;
     }
-    return ::operator new(cls* kFrameClass);
+    // A field's spawners waking at once start several routines of a size: one allocation.
+    const std::size_t block = cls * kFrameClass;
+    const std::size_t count = std::max<std::size_t>(1, kChunkBytes / block);
+    auto* chunk = static_cast<unsigned char*>(::operator new(block* count));
+    for (std::size_t i = count - 1; i > 0; --i) {
+        auto* f = reinterpret_cast<FreeFrame*>(chunk + i * block);
+        f->next = t_freeFrames[cls - 1];
+        t_freeFrames[cls - 1] = f;
+    }
+    return chunk;
 }
 
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
