@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kStress = "content/levels/stress.json";
 constexpr int kDinos = 1000, kAgents = 250, kCoins = 1000, kTweens = 10000;  // agents: the yard's and the keepers
-constexpr int kMaxWarmUpFrames = 60 * 60;  // everything is out after about 3 s
+constexpr int kMaxWarmUpFrames = 60 * 60;                                    // everything is out after about 3 s
 
 struct Stress {
     pd::bench::BenchApp base;  // first in, last out

@@ -11,8 +11,6 @@
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
 #include "core/trigger_zone.h"
-#include "flow/popups.h"
-#include "platform/camera.h"
 #include "platform/physics_components.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -194,18 +192,8 @@ TEST_F(StaffTest, StandingOnThePadBuysOnceWhenTheCashCoversItAndNeverGoesNegativ
 // pad while the balance is short, the next step's offer for a bought worker,
 // and it shrinks away with the purchase or when the truck leaves.
 TEST_F(StaffTest, ThePadsPopupShowsTheOfferAndPriceUntilThePurchase) {
-    GameObject* canvas = rt->CreateObject("Pad UI");
-    canvas->AddComponent<Canvas>();
-    auto* ui = canvas->AddComponent<UIController>();
-    GameObject* cam = rt->CreateObject("Camera");
-    cam->SetPosition({0.f, 10.f, -10.f});
-    ui->camera = cam->AddComponent<Camera>();
-    GameObject* popup = rt->CreateObject("Popup", canvas);
-    popup->AddComponent<RectTransform>();
-    popup->SetActive(false);
-    ui->popup = popup;
-    ui->popupText = rt->CreateObject("Offer", popup)->AddComponent<Text>();
-    ui->priceText = rt->CreateObject("Price", popup)->AddComponent<Text>();
+    UIController* ui = testing::MakePadPopup(*rt);
+    GameObject* popup = ui->popup.get();
     StaffHolder* pad = Pad(Worker(Record("Ann", 100, 1.5f)));
     ASSERT_EQ(UIController::instance.get(), ui);
 
