@@ -39,10 +39,6 @@ std::int64_t ShiftedInt(double s) {
     return static_cast<std::int64_t>(BitCast<std::uint64_t>(s) - BitCast<std::uint64_t>(kShift));
 }
 
-double Pow2(int k) {  // 2^k for -1022 <= k <= 1023
-    return BitCast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
-}
-
 // sin and cos of r for |r| <= pi/4: minimax polynomials (the classic fdlibm
 // kernels), error below 2^-58. Evaluated in pairs to shorten the chain.
 constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03, kS3 = -1.98412698298579493134e-04,
@@ -391,8 +387,12 @@ constexpr double kExp2Table[256] = {0x1p+0,
                                     0x1.fd3c22b8f71f1p+0,
                                     0x1.fe9d96b2a23d9p+0};
 
-// 2^(k/256) exactly, for k whose power of two stays a normal double.
-double Exp2Scale(std::int64_t k) { return kExp2Table[k & 255] * Pow2(static_cast<int>(k >> 8)); }
+// 2^(k/256) exactly, for k whose power of two stays a normal double: the
+// whole part of k/256 added straight to the table entry's exponent.
+double Exp2Scale(std::int64_t k) {
+    const std::uint64_t whole = static_cast<std::uint64_t>(k >> 8) << 52;
+    return BitCast<double>(BitCast<std::uint64_t>(kExp2Table[k & 255]) + whole);
+}
 
 // e^x where the result is wanted as a float (beyond these bounds it is inf
 // or 0 in any case): x = k ln2/256 + r, |r| <= ln2/512, then 2^(k/256) times
@@ -429,291 +429,166 @@ double Exp2Of256ths(double x) {
     return Exp2Of256thsInRange(x);
 }
 
-// For c = 1 + i/256, i = 0..256: 1/c to 28 bits (so a float's mantissa
-// times it is exact), and -log2 of that; above sqrt(2) counted from the next
-// power of two up (adj 1), so that log2 near 1 never cancels.
+// The float bits from kLogBase up to twice that (z from 0.7 to 1.4) in 256
+// equal parts: for each, 1/c to 28 bits for c its middle (so a float times
+// it is exact) and -log2 of that. The part holding 1 has c = 1, so that log2
+// near 1 never cancels.
+constexpr std::uint32_t kLogBase = 0x3f334000u;
 struct LogEntry {
-    double invc, log2c, adj;
+    double invc, logc;
 };
-constexpr LogEntry kLog2Table[257] = {{0x1p+0, 0x0p+0, 0},
-                                      {0x1.fe01fep-1, 0x1.709c4848ff3ddp-8, 0},
-                                      {0x1.fc07f02p-1, 0x1.6fe50b57db3dbp-7, 0},
-                                      {0x1.fa11caap-1, 0x1.136311805d02ap-6, 0},
-                                      {0x1.f81f82p-1, 0x1.6e7966ead8ac5p-6, 0},
-                                      {0x1.f6310acp-1, 0x1.c9363d81853p-6, 0},
-                                      {0x1.f44659ep-1, 0x1.11cd1dbed8545p-5, 0},
-                                      {0x1.f25f644p-1, 0x1.3ed3097a7583p-5, 0},
-                                      {0x1.f07c1fp-1, 0x1.6bad38119a13ap-5, 0},
-                                      {0x1.ee9c7f8p-1, 0x1.985bfc9c74da9p-5, 0},
-                                      {0x1.ecc07b4p-1, 0x1.c4dfaa13cb9bfp-5, 0},
-                                      {0x1.eae807ap-1, 0x1.f138994b073bbp-5, 0},
-                                      {0x1.e9131acp-1, 0x1.0eb389ee9f56p-4, 0},
-                                      {0x1.e741aa6p-1, 0x1.24b5b791dc7e6p-4, 0},
-                                      {0x1.e573acap-1, 0x1.3aa2fd112ce64p-4, 0},
-                                      {0x1.e3a917ap-1, 0x1.507b8344ca76ap-4, 0},
-                                      {0x1.e1e1e1ep-1, 0x1.663f6fc3a678dp-4, 0},
-                                      {0x1.e01e01ep-1, 0x1.7beee96cfb7c9p-4, 0},
-                                      {0x1.de5d6e4p-1, 0x1.918a16de9de3dp-4, 0},
-                                      {0x1.dca01dcp-1, 0x1.a7111e6f5aa9p-4, 0},
-                                      {0x1.dae6076p-1, 0x1.bc84249b1fb9ep-4, 0},
-                                      {0x1.d92f224p-1, 0x1.d1e34d85b5ed4p-4, 0},
-                                      {0x1.d77b654p-1, 0x1.e72ec1a83f596p-4, 0},
-                                      {0x1.d5cac8p-1, 0x1.fc66a14d0527ep-4, 0},
-                                      {0x1.d41d41ep-1, 0x1.08c58882a2763p-3, 0},
-                                      {0x1.d272ca4p-1, 0x1.134e1b471f0e7p-3, 0},
-                                      {0x1.d0cb59p-1, 0x1.1dcd193b9d854p-3, 0},
-                                      {0x1.cf26e5cp-1, 0x1.284294cbe3a8cp-3, 0},
-                                      {0x1.cd8568ap-1, 0x1.32ae9dc28dc95p-3, 0},
-                                      {0x1.cbe6d96p-1, 0x1.3d1146da61508p-3, 0},
-                                      {0x1.ca4b306p-1, 0x1.476a9f57539cp-3, 0},
-                                      {0x1.c8b265ap-1, 0x1.51bab96d5b8b4p-3, 0},
-                                      {0x1.c71c71cp-1, 0x1.5c01a3cde7f74p-3, 0},
-                                      {0x1.c5894d2p-1, 0x1.663f6f49be17cp-3, 0},
-                                      {0x1.c3f8f02p-1, 0x1.70742d36698c1p-3, 0},
-                                      {0x1.c26b53ap-1, 0x1.7a9fec272ebc7p-3, 0},
-                                      {0x1.c0e0704p-1, 0x1.84c2bccf005a9p-3, 0},
-                                      {0x1.bf583eep-1, 0x1.8edcaebaddea8p-3, 0},
-                                      {0x1.bdd2b8ap-1, 0x1.98edd04b2dd3ap-3, 0},
-                                      {0x1.bc4fd66p-1, 0x1.a2f6320045a4cp-3, 0},
-                                      {0x1.bacf914p-1, 0x1.acf5e32c19432p-3, 0},
-                                      {0x1.b951e2cp-1, 0x1.b6ecf1155043ap-3, 0},
-                                      {0x1.b7d6c3ep-1, 0x1.c0db6ccdb63ddp-3, 0},
-                                      {0x1.b65e2e4p-1, 0x1.cac163ac0797cp-3, 0},
-                                      {0x1.b4e81b4p-1, 0x1.d49ee52540067p-3, 0},
-                                      {0x1.b37484ap-1, 0x1.de73fe96b0f45p-3, 0},
-                                      {0x1.b20364p-1, 0x1.e840bea311339p-3, 0},
-                                      {0x1.b094b32p-1, 0x1.f205338171a72p-3, 0},
-                                      {0x1.af286bcp-1, 0x1.fbc16bd56656dp-3, 0},
-                                      {0x1.adbe88p-1, 0x1.02baba0dbb1edp-2, 0},
-                                      {0x1.ac5701ap-1, 0x1.0790ade5923c4p-2, 0},
-                                      {0x1.aaf1d3p-1, 0x1.0c62973b4ab8ap-2, 0},
-                                      {0x1.a98ef6p-1, 0x1.11307dc445fecp-2, 0},
-                                      {0x1.a82e652p-1, 0x1.15fa673e9b008p-2, 0},
-                                      {0x1.a6d01a6p-1, 0x1.1ac05b5690eb9p-2, 0},
-                                      {0x1.a574108p-1, 0x1.1f825f4c5a4a9p-2, 0},
-                                      {0x1.a41a41ap-1, 0x1.24407abf4dc03p-2, 0},
-                                      {0x1.a2c2a88p-1, 0x1.28fab34e36701p-2, 0},
-                                      {0x1.a16d3fap-1, 0x1.2db10fa746678p-2, 0},
-                                      {0x1.a01a01ap-1, 0x1.326396370ed87p-2, 0},
-                                      {0x1.9ec8e96p-1, 0x1.37124cb4eba9bp-2, 0},
-                                      {0x1.9d79f18p-1, 0x1.3bbd39e8ef391p-2, 0},
-                                      {0x1.9c2d14ep-1, 0x1.406463e4e77bp-2, 0},
-                                      {0x1.9ae24eap-1, 0x1.4507d000f29b6p-2, 0},
-                                      {0x1.999999ap-1, 0x1.49a784a5bc715p-2, 0},
-                                      {0x1.9852f0ep-1, 0x1.4e4387f4f41b7p-2, 0},
-                                      {0x1.970e4f8p-1, 0x1.52dbdfc7ac142p-2, 0},
-                                      {0x1.95cbb0cp-1, 0x1.577091acb9909p-2, 0},
-                                      {0x1.948b0fcp-1, 0x1.5c01a3d0caa03p-2, 0},
-                                      {0x1.934c68p-1, 0x1.608f1b2b7f437p-2, 0},
-                                      {0x1.920fb4ap-1, 0x1.6518fe3ba5c0fp-2, 0},
-                                      {0x1.90d4f12p-1, 0x1.699f524929a0ap-2, 0},
-                                      {0x1.8f9c19p-1, 0x1.6e221cc2bb868p-2, 0},
-                                      {0x1.8e6527ap-1, 0x1.72a163b4a3a11p-2, 0},
-                                      {0x1.8d3018ep-1, 0x1.771d2b779b264p-2, 0},
-                                      {0x1.8bfce8p-1, 0x1.7b957adc2ff3bp-2, 0},
-                                      {0x1.8acb91p-1, 0x1.800a560ec1da3p-2, 0},
-                                      {0x1.899c0f6p-1, 0x1.847bc33de26ep-2, 0},
-                                      {0x1.886e5fp-1, 0x1.88e9c756705f5p-2, 0},
-                                      {0x1.87427bcp-1, 0x1.8d546768ce1bbp-2, 0},
-                                      {0x1.8618618p-1, 0x1.91bba8a906b7fp-2, 0},
-                                      {0x1.84f00c2p-1, 0x1.961f906ef24dep-2, 0},
-                                      {0x1.83c977ap-1, 0x1.9a8023bc716e9p-2, 0},
-                                      {0x1.82a4a02p-1, 0x1.9edd673bc2c56p-2, 0},
-                                      {0x1.8181818p-1, 0x1.a33760adbb56ep-2, 0},
-                                      {0x1.806018p-1, 0x1.a78e14869136bp-2, 0},
-                                      {0x1.7f405fep-1, 0x1.abe1875aa16efp-2, 0},
-                                      {0x1.7e22552p-1, 0x1.b031bed5fd5b7p-2, 0},
-                                      {0x1.7d05f42p-1, 0x1.b47ebf53cae7ep-2, 0},
-                                      {0x1.7beb392p-1, 0x1.b8c88dcab6b63p-2, 0},
-                                      {0x1.7ad2208p-1, 0x1.bd0f2ed54b8cap-2, 0},
-                                      {0x1.79baa6cp-1, 0x1.c152a6b0440e9p-2, 0},
-                                      {0x1.78a4c82p-1, 0x1.c592fab1671ecp-2, 0},
-                                      {0x1.7790812p-1, 0x1.c9d02f53c18a4p-2, 0},
-                                      {0x1.767dce4p-1, 0x1.ce0a4930a17ffp-2, 0},
-                                      {0x1.756cac2p-1, 0x1.d2414c811b7cfp-2, 0},
-                                      {0x1.745d174p-1, 0x1.d6753e1a43e85p-2, 0},
-                                      {0x1.734f0c6p-1, 0x1.daa621f1256d7p-2, 0},
-                                      {0x1.724288p-1, 0x1.ded3fd15f8d6p-2, 0},
-                                      {0x1.713786ep-1, 0x1.e2fed3b7b4389p-2, 0},
-                                      {0x1.702e05cp-1, 0x1.e726aa2157f61p-2, 0},
-                                      {0x1.6f26016p-1, 0x1.eb4b84ba09ed7p-2, 0},
-                                      {0x1.6e1f76cp-1, 0x1.ef6d6702f23ecp-2, 0},
-                                      {0x1.6d1a626p-1, 0x1.f38c569c9e959p-2, 0},
-                                      {0x1.6c16c16p-1, 0x1.f7a856bdbda4ap-2, 0},
-                                      {0x1.6b1490ap-1, 0x1.fbc16bb9a0bcfp-2, 0},
-                                      {0x1.6a13cd2p-1, 0x1.ffd7997c3f699p-2, 0},
-                                      {0x1.691473ap-1, -0x1.fc151aeeb723dp-2, 1},
-                                      {0x1.6816816p-1, -0x1.f804ae6bde397p-2, 1},
-                                      {0x1.6719f36p-1, -0x1.f3f71cc159d4ap-2, 1},
-                                      {0x1.661ec6ap-1, -0x1.efec619b26afap-2, 1},
-                                      {0x1.6524f86p-1, -0x1.ebe47993bea1dp-2, 1},
-                                      {0x1.642c85ap-1, -0x1.e7df6024b32f9p-2, 1},
-                                      {0x1.63356b8p-1, -0x1.e3dd11323f3e5p-2, 1},
-                                      {0x1.623fa78p-1, -0x1.dfdd8a17e40ffp-2, 1},
-                                      {0x1.614b368p-1, -0x1.dbe0c57f4106fp-2, 1},
-                                      {0x1.605816p-1, -0x1.d7e6c094ae102p-2, 1},
-                                      {0x1.5f66434p-1, -0x1.d3ef77627205cp-2, 1},
-                                      {0x1.5e75bb8p-1, -0x1.cffae5dada892p-2, 1},
-                                      {0x1.5d867c4p-1, -0x1.cc0908e6a8237p-2, 1},
-                                      {0x1.5c9882cp-1, -0x1.c819dc4a20978p-2, 1},
-                                      {0x1.5babcc6p-1, -0x1.c42d5c394aec2p-2, 1},
-                                      {0x1.5ac056cp-1, -0x1.c04385e1fe5cfp-2, 1},
-                                      {0x1.59d61f2p-1, -0x1.bc5c54c3ef7e9p-2, 1},
-                                      {0x1.58ed23p-1, -0x1.b877c5587b1bep-2, 1},
-                                      {0x1.5805602p-1, -0x1.b495d5162deeep-2, 1},
-                                      {0x1.571ed3cp-1, -0x1.b0b67f39a28e1p-2, 1},
-                                      {0x1.56397bap-1, -0x1.acd9c10f52683p-2, 1},
-                                      {0x1.5555556p-1, -0x1.a8ff97463b34bp-2, 1},
-                                      {0x1.54725e6p-1, -0x1.a527fd6322aeap-2, 1},
-                                      {0x1.5390948p-1, -0x1.a152f1003aeep-2, 1},
-                                      {0x1.52aff56p-1, -0x1.9d806e8ecae81p-2, 1},
-                                      {0x1.51d07eap-1, -0x1.99b0726b633b4p-2, 1},
-                                      {0x1.50f22e2p-1, -0x1.95e2f9f66732dp-2, 1},
-                                      {0x1.5015016p-1, -0x1.921800d846542p-2, 1},
-                                      {0x1.4f38f62p-1, -0x1.8e4f83bd202e5p-2, 1},
-                                      {0x1.4e5e0a8p-1, -0x1.8a8980e5b105ap-2, 1},
-                                      {0x1.4d843bep-1, -0x1.86c5f330f60d3p-2, 1},
-                                      {0x1.4cab888p-1, -0x1.8304d948a9d8ap-2, 1},
-                                      {0x1.4bd3edep-1, -0x1.7f462e71c4598p-2, 1},
-                                      {0x1.4afd6ap-1, -0x1.7b89f015dd637p-2, 1},
-                                      {0x1.4a27faep-1, -0x1.77d01b8d9366cp-2, 1},
-                                      {0x1.49539e4p-1, -0x1.7418ad01630bep-2, 1},
-                                      {0x1.4880522p-1, -0x1.7063a1a59efap-2, 1},
-                                      {0x1.47ae148p-1, -0x1.6cb0f69d71d6p-2, 1},
-                                      {0x1.46dce34p-1, -0x1.6900a86a2dc74p-2, 1},
-                                      {0x1.460cbc8p-1, -0x1.6552b49c68d06p-2, 1},
-                                      {0x1.453d9e2p-1, -0x1.61a7179221651p-2, 1},
-                                      {0x1.446f866p-1, -0x1.5dfdcf4ba41b3p-2, 1},
-                                      {0x1.43a273p-1, -0x1.5a56d77263a72p-2, 1},
-                                      {0x1.42d6626p-1, -0x1.56b22e779adc3p-2, 1},
-                                      {0x1.420b526p-1, -0x1.530fd0741d0acp-2, 1},
-                                      {0x1.4141414p-1, -0x1.4f6fbb272707bp-2, 1},
-                                      {0x1.40782d2p-1, -0x1.4bd1ebadaa7fcp-2, 1},
-                                      {0x1.3fb014p-1, -0x1.48365e8072c0dp-2, 1},
-                                      {0x1.3ee8f42p-1, -0x1.449d112effa01p-2, 1},
-                                      {0x1.3e22cbcp-1, -0x1.41060139e19cep-2, 1},
-                                      {0x1.3d5d992p-1, -0x1.3d712c12accfep-2, 1},
-                                      {0x1.3c995a4p-1, -0x1.39de8df148b77p-2, 1},
-                                      {0x1.3bd60dap-1, -0x1.364e25525c05cp-2, 1},
-                                      {0x1.3b13b14p-1, -0x1.32bfee4e242dfp-2, 1},
-                                      {0x1.3a52438p-1, -0x1.2f33e6ae00cf9p-2, 1},
-                                      {0x1.3991c2cp-1, -0x1.2baa0c2d87787p-2, 1},
-                                      {0x1.38d22d4p-1, -0x1.28225be3582edp-2, 1},
-                                      {0x1.3813814p-1, -0x1.249cd2d6bf6adp-2, 1},
-                                      {0x1.3755bd2p-1, -0x1.21196e9782334p-2, 1},
-                                      {0x1.3698df4p-1, -0x1.1d982ca76bbfcp-2, 1},
-                                      {0x1.35dce6p-1, -0x1.1a190a7a41e34p-2, 1},
-                                      {0x1.3521cfcp-1, -0x1.169c0575b999ep-2, 1},
-                                      {0x1.34679acp-1, -0x1.13211a58226acp-2, 1},
-                                      {0x1.33ae45cp-1, -0x1.0fa84836c9c14p-2, 1},
-                                      {0x1.32f5ceep-1, -0x1.0c318b1b14cb8p-2, 1},
-                                      {0x1.323e34ap-1, -0x1.08bce0cc63ab5p-2, 1},
-                                      {0x1.3187758p-1, -0x1.054a47053fc0dp-2, 1},
-                                      {0x1.30d1902p-1, -0x1.01d9bc0e67f76p-2, 1},
-                                      {0x1.301c82ap-1, -0x1.fcd6776ea6c9bp-3, 1},
-                                      {0x1.2f684bep-1, -0x1.f5fd8aca1915cp-3, 1},
-                                      {0x1.2eb4ea2p-1, -0x1.ef28aace2acd5p-3, 1},
-                                      {0x1.2e025cp-1, -0x1.e857d3a536a7bp-3, 1},
-                                      {0x1.2d50a02p-1, -0x1.e18b0162502b3p-3, 1},
-                                      {0x1.2c9fb4ep-1, -0x1.dac22d8c2bee2p-3, 1},
-                                      {0x1.2bef98ep-1, -0x1.d3fd5402bfa2p-3, 1},
-                                      {0x1.2b404aep-1, -0x1.cd3c71ca7206fp-3, 1},
-                                      {0x1.2a91c92p-1, -0x1.c67f7ee0476d9p-3, 1},
-                                      {0x1.29e412ap-1, -0x1.bfc67a914f425p-3, 1},
-                                      {0x1.293725cp-1, -0x1.b9115de4f3782p-3, 1},
-                                      {0x1.288b012p-1, -0x1.b2602442b6bd1p-3, 1},
-                                      {0x1.27dfa38p-1, -0x1.abb2ca39ca2edp-3, 1},
-                                      {0x1.27350b8p-1, -0x1.a5094b040808ap-3, 1},
-                                      {0x1.268b37cp-1, -0x1.9e63a1c346456p-3, 1},
-                                      {0x1.25e227p-1, -0x1.97c1cac2fd722p-3, 1},
-                                      {0x1.2539d7ep-1, -0x1.9123c0f6eff98p-3, 1},
-                                      {0x1.2492492p-1, -0x1.8a89807dd1446p-3, 1},
-                                      {0x1.23eb798p-1, -0x1.83f30560ed519p-3, 1},
-                                      {0x1.2345678p-1, -0x1.7d60490ae1455p-3, 1},
-                                      {0x1.22a0122p-1, -0x1.76d149e04b5fcp-3, 1},
-                                      {0x1.21fb782p-1, -0x1.704603a9dc4d9p-3, 1},
-                                      {0x1.215798p-1, -0x1.69be6f8d10183p-3, 1},
-                                      {0x1.20b470cp-1, -0x1.633a8bb1daa0dp-3, 1},
-                                      {0x1.2012012p-1, -0x1.5cba539fbd84ap-3, 1},
-                                      {0x1.1f7047ep-1, -0x1.563dc2c860081p-3, 1},
-                                      {0x1.1ecf43cp-1, -0x1.4fc4d4877f62ep-3, 1},
-                                      {0x1.1e2ef3cp-1, -0x1.494f86b7a0531p-3, 1},
-                                      {0x1.1d8f568p-1, -0x1.42ddd341b84ep-3, 1},
-                                      {0x1.1cf06aep-1, -0x1.3c6fb68d65c07p-3, 1},
-                                      {0x1.1c522fcp-1, -0x1.36052cef02937p-3, 1},
-                                      {0x1.1bb4a4p-1, -0x1.2f9e32a7954e4p-3, 1},
-                                      {0x1.1b17c68p-1, -0x1.293ac3e4c2615p-3, 1},
-                                      {0x1.1a7b962p-1, -0x1.22dadcc0bd998p-3, 1},
-                                      {0x1.19e011ap-1, -0x1.1c7e77f2ce867p-3, 1},
-                                      {0x1.194538p-1, -0x1.162592bc18896p-3, 1},
-                                      {0x1.18ab084p-1, -0x1.0fd02a4d06523p-3, 1},
-                                      {0x1.1811812p-1, -0x1.097e39220d876p-3, 1},
-                                      {0x1.1778a1ap-1, -0x1.032fbc45a9d0ap-3, 1},
-                                      {0x1.16e068ap-1, -0x1.f9c95ebcd87ebp-4, 1},
-                                      {0x1.1648d5p-1, -0x1.ed3a1bfe27606p-4, 1},
-                                      {0x1.15b1e6p-1, -0x1.e0b1af47da109p-4, 1},
-                                      {0x1.151b9a4p-1, -0x1.d4300a28077dp-4, 1},
-                                      {0x1.1485f0ep-1, -0x1.c7b528a8a1cfbp-4, 1},
-                                      {0x1.13f0e8ep-1, -0x1.bb410409d0949p-4, 1},
-                                      {0x1.135c812p-1, -0x1.aed392baa07bcp-4, 1},
-                                      {0x1.12c8b8ap-1, -0x1.a26ccdb20821p-4, 1},
-                                      {0x1.12358e8p-1, -0x1.960cb07605a2ep-4, 1},
-                                      {0x1.11a301ap-1, -0x1.89b331099560ep-4, 1},
-                                      {0x1.1111112p-1, -0x1.7d604ab0259c4p-4, 1},
-                                      {0x1.107fbbep-1, -0x1.7113f3242cb32p-4, 1},
-                                      {0x1.0fef01p-1, -0x1.64ce256627e67p-4, 1},
-                                      {0x1.0f5edfap-1, -0x1.588edc594c288p-4, 1},
-                                      {0x1.0ecf56cp-1, -0x1.4c5610092ae3ap-4, 1},
-                                      {0x1.0e40656p-1, -0x1.4023b85e190cep-4, 1},
-                                      {0x1.0db20a8p-1, -0x1.33f7cd1d1816cp-4, 1},
-                                      {0x1.0d24456p-1, -0x1.27d24b64ee7a2p-4, 1},
-                                      {0x1.0c9715p-1, -0x1.1bb32abc5a676p-4, 1},
-                                      {0x1.0c0a786p-1, -0x1.0f9a628682cc5p-4, 1},
-                                      {0x1.0b7e6ecp-1, -0x1.0387ef88b8893p-4, 1},
-                                      {0x1.0af2f72p-1, -0x1.eef791ceb3b84p-5, 1},
-                                      {0x1.0a6810ap-1, -0x1.d6ebd0d174c37p-5, 1},
-                                      {0x1.09ddba6p-1, -0x1.beec8f6a093eap-5, 1},
-                                      {0x1.0953f3ap-1, -0x1.a6f9c63dab85p-5, 1},
-                                      {0x1.08cabb4p-1, -0x1.8f135d03abfcfp-5, 1},
-                                      {0x1.0842108p-1, -0x1.77394be4eb523p-5, 1},
-                                      {0x1.07b9f2ap-1, -0x1.5f6b8ad8db4dep-5, 1},
-                                      {0x1.073260ap-1, -0x1.47aa066b7cd44p-5, 1},
-                                      {0x1.06ab59cp-1, -0x1.2ff4b61f99ff9p-5, 1},
-                                      {0x1.0624dd2p-1, -0x1.184b8ba362f54p-5, 1},
-                                      {0x1.059eeap-1, -0x1.00ae7e0d0234bp-5, 1},
-                                      {0x1.05197f8p-1, -0x1.d23afd2fe8698p-6, 1},
-                                      {0x1.04949ccp-1, -0x1.a330fc839a6d4p-6, 1},
-                                      {0x1.041041p-1, -0x1.743ee6f09edf1p-6, 1},
-                                      {0x1.038c6b8p-1, -0x1.4564a8ed26288p-6, 1},
-                                      {0x1.03091b6p-1, -0x1.16a22321bd9eap-6, 1},
-                                      {0x1.02864fcp-1, -0x1.cfee6b73e6e96p-7, 1},
-                                      {0x1.0204082p-1, -0x1.72c7c57d7055ep-7, 1},
-                                      {0x1.0182436p-1, -0x1.15cfe5440eb77p-7, 1},
-                                      {0x1.010101p-1, -0x1.720d9a9553bf9p-8, 1},
-                                      {0x1.0080402p-1, -0x1.71b0ea14bb6eep-9, 1},
-                                      {0x1p-1, 0x0p+0, 1}};
+constexpr LogEntry kLog2Table[256] = {{0x1.6d1a626p+0, -0x1.0639d4b1b0b53p-1}, {0x1.6c16c16p+0, -0x1.042bd4a1212dbp-1},
+                                      {0x1.6b1490ap+0, -0x1.021f4a232fa19p-1}, {0x1.6a13cd2p+0, -0x1.00143341e04b3p-1},
+                                      {0x1.691473ap+0, -0x1.fc151aeeb723dp-2}, {0x1.6816816p+0, -0x1.f804ae6bde397p-2},
+                                      {0x1.6719f36p+0, -0x1.f3f71cc159d4ap-2}, {0x1.661ec6ap+0, -0x1.efec619b26afap-2},
+                                      {0x1.6524f86p+0, -0x1.ebe47993bea1dp-2}, {0x1.642c85ap+0, -0x1.e7df6024b32f9p-2},
+                                      {0x1.63356b8p+0, -0x1.e3dd11323f3e5p-2}, {0x1.623fa78p+0, -0x1.dfdd8a17e40ffp-2},
+                                      {0x1.614b368p+0, -0x1.dbe0c57f4106fp-2}, {0x1.605816p+0, -0x1.d7e6c094ae102p-2},
+                                      {0x1.5f66434p+0, -0x1.d3ef77627205cp-2}, {0x1.5e75bb8p+0, -0x1.cffae5dada892p-2},
+                                      {0x1.5d867c4p+0, -0x1.cc0908e6a8237p-2}, {0x1.5c9882cp+0, -0x1.c819dc4a20978p-2},
+                                      {0x1.5babcc6p+0, -0x1.c42d5c394aec2p-2}, {0x1.5ac056cp+0, -0x1.c04385e1fe5cfp-2},
+                                      {0x1.59d61f2p+0, -0x1.bc5c54c3ef7e9p-2}, {0x1.58ed23p+0, -0x1.b877c5587b1bep-2},
+                                      {0x1.5805602p+0, -0x1.b495d5162deeep-2}, {0x1.571ed3cp+0, -0x1.b0b67f39a28e1p-2},
+                                      {0x1.56397bap+0, -0x1.acd9c10f52683p-2}, {0x1.5555556p+0, -0x1.a8ff97463b34bp-2},
+                                      {0x1.54725e6p+0, -0x1.a527fd6322aeap-2}, {0x1.5390948p+0, -0x1.a152f1003aeep-2},
+                                      {0x1.52aff56p+0, -0x1.9d806e8ecae81p-2}, {0x1.51d07eap+0, -0x1.99b0726b633b4p-2},
+                                      {0x1.50f22e2p+0, -0x1.95e2f9f66732dp-2}, {0x1.5015016p+0, -0x1.921800d846542p-2},
+                                      {0x1.4f38f62p+0, -0x1.8e4f83bd202e5p-2}, {0x1.4e5e0a8p+0, -0x1.8a8980e5b105ap-2},
+                                      {0x1.4d843bep+0, -0x1.86c5f330f60d3p-2}, {0x1.4cab888p+0, -0x1.8304d948a9d8ap-2},
+                                      {0x1.4bd3edep+0, -0x1.7f462e71c4598p-2}, {0x1.4afd6ap+0, -0x1.7b89f015dd637p-2},
+                                      {0x1.4a27faep+0, -0x1.77d01b8d9366cp-2}, {0x1.49539e4p+0, -0x1.7418ad01630bep-2},
+                                      {0x1.4880522p+0, -0x1.7063a1a59efap-2},  {0x1.47ae148p+0, -0x1.6cb0f69d71d6p-2},
+                                      {0x1.46dce34p+0, -0x1.6900a86a2dc74p-2}, {0x1.460cbc8p+0, -0x1.6552b49c68d06p-2},
+                                      {0x1.453d9e2p+0, -0x1.61a7179221651p-2}, {0x1.446f866p+0, -0x1.5dfdcf4ba41b3p-2},
+                                      {0x1.43a273p+0, -0x1.5a56d77263a72p-2},  {0x1.42d6626p+0, -0x1.56b22e779adc3p-2},
+                                      {0x1.420b526p+0, -0x1.530fd0741d0acp-2}, {0x1.4141414p+0, -0x1.4f6fbb272707bp-2},
+                                      {0x1.40782d2p+0, -0x1.4bd1ebadaa7fcp-2}, {0x1.3fb014p+0, -0x1.48365e8072c0dp-2},
+                                      {0x1.3ee8f42p+0, -0x1.449d112effa01p-2}, {0x1.3e22cbcp+0, -0x1.41060139e19cep-2},
+                                      {0x1.3d5d992p+0, -0x1.3d712c12accfep-2}, {0x1.3c995a4p+0, -0x1.39de8df148b77p-2},
+                                      {0x1.3bd60dap+0, -0x1.364e25525c05cp-2}, {0x1.3b13b14p+0, -0x1.32bfee4e242dfp-2},
+                                      {0x1.3a52438p+0, -0x1.2f33e6ae00cf9p-2}, {0x1.3991c2cp+0, -0x1.2baa0c2d87787p-2},
+                                      {0x1.38d22d4p+0, -0x1.28225be3582edp-2}, {0x1.3813814p+0, -0x1.249cd2d6bf6adp-2},
+                                      {0x1.3755bd2p+0, -0x1.21196e9782334p-2}, {0x1.3698df4p+0, -0x1.1d982ca76bbfcp-2},
+                                      {0x1.35dce6p+0, -0x1.1a190a7a41e34p-2},  {0x1.3521cfcp+0, -0x1.169c0575b999ep-2},
+                                      {0x1.34679acp+0, -0x1.13211a58226acp-2}, {0x1.33ae45cp+0, -0x1.0fa84836c9c14p-2},
+                                      {0x1.32f5ceep+0, -0x1.0c318b1b14cb8p-2}, {0x1.323e34ap+0, -0x1.08bce0cc63ab5p-2},
+                                      {0x1.3187758p+0, -0x1.054a47053fc0dp-2}, {0x1.30d1902p+0, -0x1.01d9bc0e67f76p-2},
+                                      {0x1.301c82ap+0, -0x1.fcd6776ea6c9bp-3}, {0x1.2f684bep+0, -0x1.f5fd8aca1915cp-3},
+                                      {0x1.2eb4ea2p+0, -0x1.ef28aace2acd5p-3}, {0x1.2e025cp+0, -0x1.e857d3a536a7bp-3},
+                                      {0x1.2d50a02p+0, -0x1.e18b0162502b3p-3}, {0x1.2c9fb4ep+0, -0x1.dac22d8c2bee2p-3},
+                                      {0x1.2bef98ep+0, -0x1.d3fd5402bfa2p-3},  {0x1.2b404aep+0, -0x1.cd3c71ca7206fp-3},
+                                      {0x1.2a91c92p+0, -0x1.c67f7ee0476d9p-3}, {0x1.29e412ap+0, -0x1.bfc67a914f425p-3},
+                                      {0x1.293725cp+0, -0x1.b9115de4f3782p-3}, {0x1.288b012p+0, -0x1.b2602442b6bd1p-3},
+                                      {0x1.27dfa38p+0, -0x1.abb2ca39ca2edp-3}, {0x1.27350b8p+0, -0x1.a5094b040808ap-3},
+                                      {0x1.268b37cp+0, -0x1.9e63a1c346456p-3}, {0x1.25e227p+0, -0x1.97c1cac2fd722p-3},
+                                      {0x1.2539d7ep+0, -0x1.9123c0f6eff98p-3}, {0x1.2492492p+0, -0x1.8a89807dd1446p-3},
+                                      {0x1.23eb798p+0, -0x1.83f30560ed519p-3}, {0x1.2345678p+0, -0x1.7d60490ae1455p-3},
+                                      {0x1.22a0122p+0, -0x1.76d149e04b5fcp-3}, {0x1.21fb782p+0, -0x1.704603a9dc4d9p-3},
+                                      {0x1.215798p+0, -0x1.69be6f8d10183p-3},  {0x1.20b470cp+0, -0x1.633a8bb1daa0dp-3},
+                                      {0x1.2012012p+0, -0x1.5cba539fbd84ap-3}, {0x1.1f7047ep+0, -0x1.563dc2c860081p-3},
+                                      {0x1.1ecf43cp+0, -0x1.4fc4d4877f62ep-3}, {0x1.1e2ef3cp+0, -0x1.494f86b7a0531p-3},
+                                      {0x1.1d8f568p+0, -0x1.42ddd341b84ep-3},  {0x1.1cf06aep+0, -0x1.3c6fb68d65c07p-3},
+                                      {0x1.1c522fcp+0, -0x1.36052cef02937p-3}, {0x1.1bb4a4p+0, -0x1.2f9e32a7954e4p-3},
+                                      {0x1.1b17c68p+0, -0x1.293ac3e4c2615p-3}, {0x1.1a7b962p+0, -0x1.22dadcc0bd998p-3},
+                                      {0x1.19e011ap+0, -0x1.1c7e77f2ce867p-3}, {0x1.194538p+0, -0x1.162592bc18896p-3},
+                                      {0x1.18ab084p+0, -0x1.0fd02a4d06523p-3}, {0x1.1811812p+0, -0x1.097e39220d876p-3},
+                                      {0x1.1778a1ap+0, -0x1.032fbc45a9d0ap-3}, {0x1.16e068ap+0, -0x1.f9c95ebcd87ebp-4},
+                                      {0x1.1648d5p+0, -0x1.ed3a1bfe27606p-4},  {0x1.15b1e6p+0, -0x1.e0b1af47da109p-4},
+                                      {0x1.151b9a4p+0, -0x1.d4300a28077dp-4},  {0x1.1485f0ep+0, -0x1.c7b528a8a1cfbp-4},
+                                      {0x1.13f0e8ep+0, -0x1.bb410409d0949p-4}, {0x1.135c812p+0, -0x1.aed392baa07bcp-4},
+                                      {0x1.12c8b8ap+0, -0x1.a26ccdb20821p-4},  {0x1.12358e8p+0, -0x1.960cb07605a2ep-4},
+                                      {0x1.11a301ap+0, -0x1.89b331099560ep-4}, {0x1.1111112p+0, -0x1.7d604ab0259c4p-4},
+                                      {0x1.107fbbep+0, -0x1.7113f3242cb32p-4}, {0x1.0fef01p+0, -0x1.64ce256627e67p-4},
+                                      {0x1.0f5edfap+0, -0x1.588edc594c288p-4}, {0x1.0ecf56cp+0, -0x1.4c5610092ae3ap-4},
+                                      {0x1.0e40656p+0, -0x1.4023b85e190cep-4}, {0x1.0db20a8p+0, -0x1.33f7cd1d1816cp-4},
+                                      {0x1.0d24456p+0, -0x1.27d24b64ee7a2p-4}, {0x1.0c9715p+0, -0x1.1bb32abc5a676p-4},
+                                      {0x1.0c0a786p+0, -0x1.0f9a628682cc5p-4}, {0x1.0b7e6ecp+0, -0x1.0387ef88b8893p-4},
+                                      {0x1.0af2f72p+0, -0x1.eef791ceb3b84p-5}, {0x1.0a6810ap+0, -0x1.d6ebd0d174c37p-5},
+                                      {0x1.09ddba6p+0, -0x1.beec8f6a093eap-5}, {0x1.0953f3ap+0, -0x1.a6f9c63dab85p-5},
+                                      {0x1.08cabb4p+0, -0x1.8f135d03abfcfp-5}, {0x1.0842108p+0, -0x1.77394be4eb523p-5},
+                                      {0x1.07b9f2ap+0, -0x1.5f6b8ad8db4dep-5}, {0x1.073260ap+0, -0x1.47aa066b7cd44p-5},
+                                      {0x1.06ab59cp+0, -0x1.2ff4b61f99ff9p-5}, {0x1.0624dd2p+0, -0x1.184b8ba362f54p-5},
+                                      {0x1.059eeap+0, -0x1.00ae7e0d0234bp-5},  {0x1.05197f8p+0, -0x1.d23afd2fe8698p-6},
+                                      {0x1.04949ccp+0, -0x1.a330fc839a6d4p-6}, {0x1.041041p+0, -0x1.743ee6f09edf1p-6},
+                                      {0x1.038c6b8p+0, -0x1.4564a8ed26288p-6}, {0x1.03091b6p+0, -0x1.16a22321bd9eap-6},
+                                      {0x1.02864fcp+0, -0x1.cfee6b73e6e96p-7}, {0x1.0204082p+0, -0x1.72c7c57d7055ep-7},
+                                      {0x1.0182436p+0, -0x1.15cfe5440eb77p-7}, {0x1.010101p+0, -0x1.720d9a9553bf9p-8},
+                                      {0x1.0080402p+0, -0x1.71b0ea14bb6eep-9}, {0x1p+0, 0x0p+0},
+                                      {0x1.fe01fep-1, 0x1.709c4848ff3ddp-8},   {0x1.fc07f02p-1, 0x1.6fe50b57db3dbp-7},
+                                      {0x1.fa11caap-1, 0x1.136311805d02ap-6},  {0x1.f81f82p-1, 0x1.6e7966ead8ac5p-6},
+                                      {0x1.f6310acp-1, 0x1.c9363d81853p-6},    {0x1.f44659ep-1, 0x1.11cd1dbed8545p-5},
+                                      {0x1.f25f644p-1, 0x1.3ed3097a7583p-5},   {0x1.f07c1fp-1, 0x1.6bad38119a13ap-5},
+                                      {0x1.ee9c7f8p-1, 0x1.985bfc9c74da9p-5},  {0x1.ecc07b4p-1, 0x1.c4dfaa13cb9bfp-5},
+                                      {0x1.eae807ap-1, 0x1.f138994b073bbp-5},  {0x1.e9131acp-1, 0x1.0eb389ee9f56p-4},
+                                      {0x1.e741aa6p-1, 0x1.24b5b791dc7e6p-4},  {0x1.e573acap-1, 0x1.3aa2fd112ce64p-4},
+                                      {0x1.e3a917ap-1, 0x1.507b8344ca76ap-4},  {0x1.e1e1e1ep-1, 0x1.663f6fc3a678dp-4},
+                                      {0x1.e01e01ep-1, 0x1.7beee96cfb7c9p-4},  {0x1.de5d6e4p-1, 0x1.918a16de9de3dp-4},
+                                      {0x1.dca01dcp-1, 0x1.a7111e6f5aa9p-4},   {0x1.dae6076p-1, 0x1.bc84249b1fb9ep-4},
+                                      {0x1.d92f224p-1, 0x1.d1e34d85b5ed4p-4},  {0x1.d77b654p-1, 0x1.e72ec1a83f596p-4},
+                                      {0x1.d5cac8p-1, 0x1.fc66a14d0527ep-4},   {0x1.d41d41ep-1, 0x1.08c58882a2763p-3},
+                                      {0x1.d272ca4p-1, 0x1.134e1b471f0e7p-3},  {0x1.d0cb59p-1, 0x1.1dcd193b9d854p-3},
+                                      {0x1.cf26e5cp-1, 0x1.284294cbe3a8cp-3},  {0x1.cd8568ap-1, 0x1.32ae9dc28dc95p-3},
+                                      {0x1.cbe6d96p-1, 0x1.3d1146da61508p-3},  {0x1.ca4b306p-1, 0x1.476a9f57539cp-3},
+                                      {0x1.c8b265ap-1, 0x1.51bab96d5b8b4p-3},  {0x1.c71c71cp-1, 0x1.5c01a3cde7f74p-3},
+                                      {0x1.c5894d2p-1, 0x1.663f6f49be17cp-3},  {0x1.c3f8f02p-1, 0x1.70742d36698c1p-3},
+                                      {0x1.c26b53ap-1, 0x1.7a9fec272ebc7p-3},  {0x1.c0e0704p-1, 0x1.84c2bccf005a9p-3},
+                                      {0x1.bf583eep-1, 0x1.8edcaebaddea8p-3},  {0x1.bdd2b8ap-1, 0x1.98edd04b2dd3ap-3},
+                                      {0x1.bc4fd66p-1, 0x1.a2f6320045a4cp-3},  {0x1.bacf914p-1, 0x1.acf5e32c19432p-3},
+                                      {0x1.b951e2cp-1, 0x1.b6ecf1155043ap-3},  {0x1.b7d6c3ep-1, 0x1.c0db6ccdb63ddp-3},
+                                      {0x1.b65e2e4p-1, 0x1.cac163ac0797cp-3},  {0x1.b4e81b4p-1, 0x1.d49ee52540067p-3},
+                                      {0x1.b37484ap-1, 0x1.de73fe96b0f45p-3},  {0x1.b20364p-1, 0x1.e840bea311339p-3},
+                                      {0x1.b094b32p-1, 0x1.f205338171a72p-3},  {0x1.af286bcp-1, 0x1.fbc16bd56656dp-3},
+                                      {0x1.adbe88p-1, 0x1.02baba0dbb1edp-2},   {0x1.ac5701ap-1, 0x1.0790ade5923c4p-2},
+                                      {0x1.aaf1d3p-1, 0x1.0c62973b4ab8ap-2},   {0x1.a98ef6p-1, 0x1.11307dc445fecp-2},
+                                      {0x1.a82e652p-1, 0x1.15fa673e9b008p-2},  {0x1.a6d01a6p-1, 0x1.1ac05b5690eb9p-2},
+                                      {0x1.a574108p-1, 0x1.1f825f4c5a4a9p-2},  {0x1.a41a41ap-1, 0x1.24407abf4dc03p-2},
+                                      {0x1.a2c2a88p-1, 0x1.28fab34e36701p-2},  {0x1.a16d3fap-1, 0x1.2db10fa746678p-2},
+                                      {0x1.a01a01ap-1, 0x1.326396370ed87p-2},  {0x1.9ec8e96p-1, 0x1.37124cb4eba9bp-2},
+                                      {0x1.9d79f18p-1, 0x1.3bbd39e8ef391p-2},  {0x1.9c2d14ep-1, 0x1.406463e4e77bp-2},
+                                      {0x1.9ae24eap-1, 0x1.4507d000f29b6p-2},  {0x1.999999ap-1, 0x1.49a784a5bc715p-2},
+                                      {0x1.9852f0ep-1, 0x1.4e4387f4f41b7p-2},  {0x1.970e4f8p-1, 0x1.52dbdfc7ac142p-2},
+                                      {0x1.95cbb0cp-1, 0x1.577091acb9909p-2},  {0x1.948b0fcp-1, 0x1.5c01a3d0caa03p-2},
+                                      {0x1.934c68p-1, 0x1.608f1b2b7f437p-2},   {0x1.920fb4ap-1, 0x1.6518fe3ba5c0fp-2},
+                                      {0x1.90d4f12p-1, 0x1.699f524929a0ap-2},  {0x1.8f9c19p-1, 0x1.6e221cc2bb868p-2},
+                                      {0x1.8e6527ap-1, 0x1.72a163b4a3a11p-2},  {0x1.8d3018ep-1, 0x1.771d2b779b264p-2},
+                                      {0x1.8bfce8p-1, 0x1.7b957adc2ff3bp-2},   {0x1.8acb91p-1, 0x1.800a560ec1da3p-2},
+                                      {0x1.899c0f6p-1, 0x1.847bc33de26ep-2},   {0x1.886e5fp-1, 0x1.88e9c756705f5p-2},
+                                      {0x1.87427bcp-1, 0x1.8d546768ce1bbp-2},  {0x1.8618618p-1, 0x1.91bba8a906b7fp-2},
+                                      {0x1.84f00c2p-1, 0x1.961f906ef24dep-2},  {0x1.83c977ap-1, 0x1.9a8023bc716e9p-2},
+                                      {0x1.82a4a02p-1, 0x1.9edd673bc2c56p-2},  {0x1.8181818p-1, 0x1.a33760adbb56ep-2},
+                                      {0x1.806018p-1, 0x1.a78e14869136bp-2},   {0x1.7f405fep-1, 0x1.abe1875aa16efp-2},
+                                      {0x1.7e22552p-1, 0x1.b031bed5fd5b7p-2},  {0x1.7d05f42p-1, 0x1.b47ebf53cae7ep-2},
+                                      {0x1.7beb392p-1, 0x1.b8c88dcab6b63p-2},  {0x1.7ad2208p-1, 0x1.bd0f2ed54b8cap-2},
+                                      {0x1.79baa6cp-1, 0x1.c152a6b0440e9p-2},  {0x1.78a4c82p-1, 0x1.c592fab1671ecp-2},
+                                      {0x1.7790812p-1, 0x1.c9d02f53c18a4p-2},  {0x1.767dce4p-1, 0x1.ce0a4930a17ffp-2},
+                                      {0x1.756cac2p-1, 0x1.d2414c811b7cfp-2},  {0x1.745d174p-1, 0x1.d6753e1a43e85p-2},
+                                      {0x1.734f0c6p-1, 0x1.daa621f1256d7p-2},  {0x1.724288p-1, 0x1.ded3fd15f8d6p-2},
+                                      {0x1.713786ep-1, 0x1.e2fed3b7b4389p-2},  {0x1.702e05cp-1, 0x1.e726aa2157f61p-2},
+                                      {0x1.6f26016p-1, 0x1.eb4b84ba09ed7p-2},  {0x1.6e1f76cp-1, 0x1.ef6d6702f23ecp-2}};
 
-// log2 x for a float x > 0, finite: x = 2^e m, m within 1/512 of c, then the
-// series of log2(1 + r) for r = m/c - 1 to r^6, relative error below 2^-52
-// (x near 1 too). No division.
-double Log2Float(float x) {
+// log2 x - down for a normal float x > 0 given as its bits: x = 2^k z, z
+// within 1/512 of c, then the series of log2(1 + r) for r = z/c - 1 to r^6,
+// relative error below 2^-52 (x near 1 too). No division.
+double Log2Normal(std::uint32_t bits, int down) {
     // (-1)^(i+1) / (i ln 2)
     constexpr double kL1 = 0x1.71547652b82fep+0, kL2 = -0x1.71547652b82fep-1, kL3 = 0x1.ec709dc3a03fdp-2,
                      kL4 = -0x1.71547652b82fep-2, kL5 = 0x1.2776c50ef9bfep-2, kL6 = -0x1.ec709dc3a03fdp-3;
-    std::uint32_t bits = BitCast<std::uint32_t>(x);
-    int e = static_cast<int>(bits >> 23) - 127;
-    if (bits < 0x00800000u) {  // subnormal: scaled up into the normal range first
-        bits = BitCast<std::uint32_t>(x * 0x1p23f);
-        e = static_cast<int>(bits >> 23) - 127 - 23;
-    }
-    const std::uint32_t mantissa = bits & 0x007fffffu;
-    const LogEntry& c = kLog2Table[(mantissa + (1u << 14)) >> 15];
-    const double m = BitCast<float>(mantissa | 0x3f800000u);
-    const double hi = (static_cast<double>(e) + c.adj) + c.log2c;
-    const double r = m * c.invc - 1.0;  // exact
+    const std::uint32_t t = bits - kLogBase;
+    const LogEntry& c = kLog2Table[(t >> 15) & 255];
+    const std::int32_t k = static_cast<std::int32_t>(t) >> 23;
+    const double z = BitCast<float>(bits - (t & 0xff800000u));
+    const double hi = static_cast<double>(k - down) + c.logc;
+    const double r = z * c.invc - 1.0;  // exact
     const double r2 = r * r, r4 = r2 * r2;
     const double p = (r * kL1 + r2 * (kL2 + r * kL3)) + r4 * ((kL4 + r * kL5) + r2 * kL6);
     return hi + p;
+}
+
+// The same for any float x > 0, finite.
+double Log2Float(float x) {
+    const std::uint32_t bits = BitCast<std::uint32_t>(x);
+    if (bits >= 0x00800000u) return Log2Normal(bits, 0);
+    return Log2Normal(BitCast<std::uint32_t>(x * 0x1p23f), 23);  // subnormal: scaled up first
 }
 
 bool IsWhole(double y) {
@@ -792,15 +667,15 @@ float Log2(float x) {
     return F(Log2Float(x));
 }
 float Pow(float x, float y) {
-    // The usual case straight from the bits: x positive and finite, y not a
-    // small whole power (those multiply, as PowD does), the result normal.
-    // Anything else, a NaN or infinite y and results out of the normal range
-    // included, goes the long way.
+    // The usual case straight from the bits: x positive, normal and finite, y
+    // not a small whole power (those multiply, as PowD does), the result
+    // normal. Anything else, a NaN or infinite y and results out of the normal
+    // range included, goes the long way.
     const std::uint32_t xb = BitCast<std::uint32_t>(x);
-    const float ay = y < 0.f ? -y : y;
-    if (xb - 1u < 0x7f7fffffu && !(ay <= 8.f && ay == float(int(ay)))) {
-        const double u = (static_cast<double>(y) * 256.0) * Log2Float(x);
-        if (u < 126.0 * 256 && u > -126.0 * 256) return F(Exp2Of256thsInRange(u));
+    const float ay = std::fabs(y);
+    if (xb - 0x00800000u < 0x7f000000u && !(ay <= 8.f && ay == float(int(ay)))) {
+        const double u = (static_cast<double>(y) * 256.0) * Log2Normal(xb, 0);
+        if (std::fabs(u) < 126.0 * 256) return F(Exp2Of256thsInRange(u));
     }
     return F(PowD(x, y));
 }

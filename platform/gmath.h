@@ -8,8 +8,9 @@
 // browser lacks), from short polynomials and tables of constants, then
 // rounded once to float, about as fast as the C library's. Each result
 // is within 1 ulp of the true value for finite arguments (sin, cos and tan for
-// |x| < 1e6); special cases follow the C library (NaN in, NaN out; pow(0, -1) is
-// +inf). Drawing may keep using std:: maths; the game must not.
+// |x| < 1e6), and pow's is the nearest float unless the true value lies a hair
+// from halfway between two; special cases follow the C library (NaN in, NaN
+// out; pow(0, -1) is +inf). Drawing may keep using std:: maths; the game must not.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -24,6 +25,16 @@ std::int64_t UlpDistance(float a, float b) {
     };
     std::int64_t d = key(a) - key(b);
     return d < 0 ? -d : d;
+}
+
+// How far `got` is from `ref` (a double close to the true value), in units of
+// the float spacing there: 0.5 at most when `got` is the nearest float.
+double UlpError(float got, double ref) {
+    if (std::isinf(static_cast<float>(ref))) return got == static_cast<float>(ref) ? 0.0 : 1e9;
+    int e;
+    std::frexp(ref, &e);
+    const double spacing = std::ldexp(1.0, std::max(e - 24, -149));
+    return std::fabs(static_cast<double>(got) - ref) / spacing;
 }
 
 struct Unary {
@@ -80,6 +91,41 @@ TEST(GameMaths, Atan2AndPowWithinOneUlp) {
             worst = std::max(worst, UlpDistance(gm::Pow(x, y), static_cast<float>(std::pow(double(x), double(y)))));
         }
     EXPECT_LE(worst, 1) << "Pow";
+}
+
+// Pow is the nearest float but for results a hair from halfway between two
+// (its chain of a logarithm and an exponential carries about 45 bits), where
+// it is most easily wrong too: x near 1 (the logarithm must keep its relative
+// precision, for huge powers), either side of where the logarithm's table
+// wraps round (0.7 and 1.4), very small and very large x, and results at the
+// ends of the float range (subnormal or overflowing).
+TEST(GameMaths, PowRoundsAsTheTrueValueOverItsRange) {
+    struct Region {
+        const char* name;
+        float xlo, xhi, ylo, yhi;
+    } regions[] = {
+        {"everyday arguments", 0.01f, 20.f, -20.f, 20.f},
+        {"x near 1, large powers", 0.998f, 1.002f, -40000.f, 40000.f},
+        {"x a few floats from 1, huge powers", 0.9999996f, 1.0000004f, -1.5e9f, 1.5e9f},
+        {"x round 0.7", 0.69f, 0.71f, -200.f, 200.f},
+        {"x round 1.4", 1.39f, 1.41f, -200.f, 200.f},
+        {"small x", 1e-37f, 1e-3f, -3.3f, 3.3f},
+        {"large x", 1e3f, 3e38f, -3.3f, 3.3f},
+        {"results at the float range's ends", 1.9f, 2.1f, -160.f, 135.f},
+    };
+    for (const Region& r : regions) {
+        double worst = 0.0;
+        float worstX = 0.f, worstY = 0.f;
+        for (int i = 0; i <= 400; ++i) {
+            const float x = static_cast<float>(double(r.xlo) * std::pow(double(r.xhi) / r.xlo, i / 400.0));
+            for (int j = 0; j <= 200; ++j) {
+                const float y = r.ylo + (r.yhi - r.ylo) * static_cast<float>(j) / 200.f;
+                const double e = UlpError(gm::Pow(x, y), std::pow(double(x), double(y)));
+                if (e > worst) worst = e, worstX = x, worstY = y;
+            }
+        }
+        EXPECT_LE(worst, 0.5 + 1e-4) << r.name << ": pow(" << worstX << ", " << worstY << ")";
+    }
 }
 
 TEST(GameMaths, EdgeCasesFollowTheCLibrary) {
