@@ -166,16 +166,34 @@ private:
 // A pad the cash covers: every pen first, the cheapest of them, then the truck
 // pad and the gate, the cheapest first; it stands on it until the pad has
 // taken the price (the pad goes, or its price moves on, once the step completes).
+// A pad that takes nothing for a while (the truck pad stops after each step
+// until the truck drives on again) is left for a moment, so the truck comes back onto it.
 class Buy final : public Goal {
 public:
     const char* name() const override { return "buy"; }
-    float Want(const Snapshot& s, const Memory&) const override { return s.truck.present && Target(s) ? 72 : 0; }
-    Command Act(const Snapshot& s, Memory& m) override { return StandOnPad(s, m, Target(s)->zone); }
+    float Want(const Snapshot& s, const Memory&) const override {
+        return s.truck.present && Target(s, s.time < leftUntil_ ? &leftAt_ : nullptr) ? 72 : 0;
+    }
+    Command Act(const Snapshot& s, Memory& m) override {
+        const PadView* p = Target(s, s.time < leftUntil_ ? &leftAt_ : nullptr);
+        if (!p) return {};
+        const bool on = glm::length(glm::vec2(p->zone.x - s.truck.position.x, p->zone.z - s.truck.position.z)) <= 0.6f;
+        if (!on || p->zone != at_ || p->price != price_) {
+            at_ = p->zone;
+            price_ = p->price;
+            since_ = s.time;
+        } else if (s.time - since_ > 3.0) {
+            leftAt_ = at_;
+            leftUntil_ = s.time + 1.5;
+            since_ = s.time;
+        }
+        return StandOnPad(s, m, p->zone);
+    }
 
 private:
     // Machines and hangers earn nothing until their goals use them: those pads are theirs to buy.
     static bool Sells(const PadView& p) { return p.kind != "Paint" && p.kind != "Cloth" && p.kind != "Pole"; }
-    static const PadView* Target(const Snapshot& s) {
+    static const PadView* Target(const Snapshot& s, const glm::vec3* skip) {
         auto it = s.hud.find("cash");
         if (it == s.hud.end()) return nullptr;
         const std::optional<long long> cash = LabelNumber(it->second);
@@ -185,10 +203,16 @@ private:
         const PadView* best = nullptr;
         for (const PadView& p : s.pads) {
             if (p.price <= 0 || p.price > *cash || !Sells(p) || (penLeft && !p.pen)) continue;
+            if (skip && p.zone == *skip) continue;
             if (!best || (p.pen && !best->pen) || (p.pen == best->pen && p.price < best->price)) best = &p;
         }
         return best;
     }
+    glm::vec3 at_{0.f};
+    int price_ = -1;
+    double since_ = 0;
+    glm::vec3 leftAt_{0.f};
+    double leftUntil_ = -1;
 };
 
 // Coins lying out: drive over them. Near ones first; ones it cannot reach are

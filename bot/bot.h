@@ -61,6 +61,7 @@ struct GuideView {
     bool present = false;
     glm::vec3 target{0.f};
     std::string action;  // "unlock" (stand on the pad there), "pick" or "drop" (drive into the point)
+    std::string item;    // the kind a pick or drop step waits for
 };
 
 // A pile of a machine: the items it holds and its capacity (an input pile

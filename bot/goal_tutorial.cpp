@@ -1,8 +1,11 @@
 // Following the first play's tutorial: while a step is shown, the bot does
 // what it asks. An unlock step sends it onto the pad the arrow points at once
-// the cash covers the price (before any other purchase); a pick or drop step
-// into the point the arrow points at. Everything else goes on as usual
-// meanwhile, so the cash for the next pad is earned.
+// the cash covers the price (before any other purchase); a pick step into the
+// point the arrow points at while there is room and something to take there
+// (or soon will be); a drop step there while it carries the kind asked for.
+// Everything else goes on as usual meanwhile, so the cash for the next pad is
+// earned and a machine with nothing to give is fed by the machine goal.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -22,8 +25,9 @@ public:
     float Want(const Snapshot& s, const Memory&) const override {
         if (!s.truck.present || !s.guide.present) return 0;
         if (s.guide.action == "unlock") return Pad(s) ? 74 : 0;  // above any other purchase
-        if (s.guide.action == "pick") return s.truck.load < s.truck.capacity ? 60 : 0;
-        if (s.guide.action == "drop") return s.truck.load > 0 ? 60 : 0;
+        // Above selling the load, below feeding a machine what it takes.
+        if (s.guide.action == "pick") return s.truck.load < s.truck.capacity && Coming(s) ? 66 : 0;
+        if (s.guide.action == "drop") return Carries(s, s.guide.item) ? 66 : 0;
         return 0;
     }
     Command Act(const Snapshot& s, Memory& m) override {
@@ -45,6 +49,19 @@ private:
         for (const PadView& p : s.pads)
             if (Flat(p.zone, s.guide.target) < 2.f && p.price > 0 && p.price <= *cash) return &p;
         return nullptr;
+    }
+    static bool Carries(const Snapshot& s, const std::string& kind) {
+        return std::find(s.truck.carried.begin(), s.truck.carried.end(), kind) != s.truck.carried.end();
+    }
+    // Whether waiting at the point gets the item: a pick-up point regrows its
+    // pile, a machine makes products only while every input has something.
+    static bool Coming(const Snapshot& s) {
+        for (const MachineView& mv : s.machines) {
+            if (Flat(mv.pickZone, s.guide.target) > 2.f) continue;
+            if (mv.supply || mv.product.count > 0) return true;
+            return std::all_of(mv.inputs.begin(), mv.inputs.end(), [](const PileView& p) { return p.count > 0; });
+        }
+        return true;  // not a machine's: go and see
     }
 };
 

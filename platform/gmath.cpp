@@ -57,8 +57,37 @@ double CosPoly(double r) {
     return (1.0 - 0.5 * z) + w * p;
 }
 
-// x = r + q * pi/2 with |r| <= pi/4 (|x| < 2^50); q modulo 4.
+// 2/pi in binary, after 8 zero bits (the units bit the last of them): word k
+// holds bits 8k to 8k + 31, so any 96 bits from a multiple of 8 are 3 words.
+constexpr std::uint32_t kTwoOPiBits[22] = {0x00517cc1, 0x517cc1b7, 0x7cc1b727, 0xc1b72722, 0xb727220a, 0x27220a94,
+                                           0x220a94fe, 0x0a94fe13, 0x94fe13ab, 0xfe13abe8, 0x13abe8fa, 0xabe8fa9a,
+                                           0xe8fa9a6e, 0xfa9a6ee0, 0x9a6ee06d, 0x6ee06db1, 0xe06db14a, 0x6db14acc,
+                                           0xb14acc9e, 0x4acc9e21, 0xcc9e21c8, 0x9e21c820};
+
+// x = r + q * pi/2 with |r| <= pi/4 for a finite float |x| >= 2^20, in
+// integers: x's mantissa times the 96 bits of 2/pi that x's exponent brings
+// round the units (those before only add multiples of 4, those after less
+// than 2^-64), whose low 96 bits are x * 2/pi modulo 4 to 2^-62.
+double ReduceLarge(float x, unsigned& q) {
+    const std::uint32_t bits = BitCast<std::uint32_t>(x);
+    const int first = static_cast<int>((bits >> 23) & 255u) - 143;  // the window's first bit, counted in the words
+    const std::uint32_t* w = kTwoOPiBits + (first >> 3);
+    const std::uint64_t m = static_cast<std::uint64_t>((bits & 0x007fffffu) | 0x00800000u) << (first & 7);
+    const std::uint64_t top = ((m * w[0]) << 32) + m * w[4] + ((m * w[8]) >> 32);
+    const std::uint64_t n = (top + (1ull << 61)) >> 62;
+    const double r = static_cast<double>(static_cast<std::int64_t>(top - (n << 62))) * (kPiO2 * 0x1p-62);
+    const bool neg = (bits >> 31) != 0;
+    q = static_cast<unsigned>(neg ? 0 - n : n) & 3u;
+    return neg ? -r : r;
+}
+
+// x = r + q * pi/2 with |r| <= pi/4, x a float; q modulo 4. Below 2^20 the
+// product of q and each third of pi/2 is exact.
 double Reduce(double x, unsigned& q) {
+    if (!(std::fabs(x) < 0x1p20)) {
+        q = 0;
+        return std::fabs(x) <= 0x1.fffffep127 ? ReduceLarge(static_cast<float>(x), q) : x - x;  // NaN: inf, NaN
+    }
     const double s = x * kTwoOPi + kShift;
     q = static_cast<unsigned>(BitCast<std::uint64_t>(s)) & 3u;
     const double k = s - kShift;

@@ -3,14 +3,15 @@
 //
 // The C library's sin, exp, pow, ... differ between the native build and the
 // browser build in their last bits, and those bits reach positions, rotations
-// and the hash. These are computed with IEEE double +, -, *, / and sqrt only
-// (exact and identical on every build; no fused multiply-add, which the
-// browser lacks), from short polynomials and tables of constants, then
-// rounded once to float, about as fast as the C library's. Each result
-// is within 1 ulp of the true value for finite arguments (sin, cos and tan for
-// |x| < 1e6), and pow's is the nearest float unless the true value lies a hair
-// from halfway between two; special cases follow the C library (NaN in, NaN
-// out; pow(0, -1) is +inf). Drawing may keep using std:: maths; the game must not.
+// and the hash. These are computed with IEEE double +, -, *, / and sqrt and
+// integer arithmetic only (exact and identical on every build; no fused
+// multiply-add, which the browser lacks), from short polynomials and tables of
+// constants, then rounded once to float, about as fast as the C library's.
+// Each result is within 1 ulp of the true value for finite arguments (sin, cos
+// and tan of the largest floats too), and pow's is the nearest float unless the
+// true value lies a hair from halfway between two; special cases follow the C
+// library (NaN in, NaN out; pow(0, -1) is +inf). Drawing may keep using std::
+// maths; the game must not.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

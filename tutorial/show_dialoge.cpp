@@ -33,9 +33,12 @@ void ShowDialoge::HideDialogue() {
 void ShowDialoge::StartCameraMovement() {
     if (canShowReception) return;
     GameplayCamera* cam = gameplayCamera.get();
-    // Another tour holds the camera, or is about to: the reception waits for it.
+    // Another tour holds the camera, or is about to, or the level is not ready
+    // for the reception yet: the tour waits.
     const TutManager* tours = TutManager::instance.get();
-    if ((cam && cam->taken()) || (tours && tours->toursUnderWay() > 0)) return Invoke("StartCameraMovement", 1.f);
+    const bool early = startWhenActive && !startWhenActive->activeInHierarchy();
+    if (early || (cam && cam->taken()) || (tours && tours->toursUnderWay() > 0))
+        return Invoke("StartCameraMovement", 1.f);
     ShowDialogue("You can upgrade staff and machines from reception");
     currentTarget = receptionTarget;
     if (cam && !holdsCamera_) {
@@ -125,6 +128,7 @@ PD_COMPONENT(ShowDialoge, Behaviour) {
     t.State("journeyLength", &ShowDialoge::journeyLength);
     t.Field("offset", &ShowDialoge::offset);
     t.State("currentTarget", &ShowDialoge::currentTarget);
+    t.Field("startWhenActive", &ShowDialoge::startWhenActive);
     t.State("holdsCamera", &ShowDialoge::holdsCamera_);
     t.Op("StartCameraMovement", &ShowDialoge::StartCameraMovement);
     t.Op("StartPlayerFocus", &ShowDialoge::StartPlayerFocus);

@@ -1,5 +1,6 @@
 // The reception tour of a first play: a second after the scene starts (once no
-// other tour holds the camera) it takes the camera and the truck away from the
+// other tour holds the camera, and once the level has what the reception
+// upgrades) it takes the camera and the truck away from the
 // player, glides the camera to the reception with a line of dialogue, glides
 // it back to the truck and hands control back. Saved once the reception is
 // reached, so it is shown once.
@@ -35,6 +36,9 @@ public:
     float journeyLength = 0.f;
     glm::vec3 offset{0.f};
     Ref<GameObject> currentTarget;
+    // The tour waits until this object is active (none: it does not wait), so
+    // a level shows the reception once there is something there to upgrade.
+    Ref<GameObject> startWhenActive;
 
     void Start() override;
     void Update() override;

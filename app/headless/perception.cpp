@@ -260,6 +260,8 @@ void Guide(Runtime& rt, bot::GuideView& g) {
     }
     g.present = !g.action.empty();
     g.target = target->position();
+    const ItemTypes item = steps->tutorialSetps[step].item;
+    g.item = Kind(item != ItemTypes::None ? item : steps->currentItem);
 }
 
 }  // namespace

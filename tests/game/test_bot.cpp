@@ -266,5 +266,57 @@ TEST(Bot, CarriedProductsGoToTheHangerWhoseCustomersWait) {
     }
 }
 
+TEST(Bot, FollowsAPickOrDropStepOnlyWhenWaitingThereGetsSomewhere) {
+    // The arrow at the paint machine's product side: picking there pays only
+    // while it has paint or the berries to make it; a drop step needs the kind on the truck.
+    struct Case {
+        const char* action;
+        int product, input;
+        std::vector<std::string> carried;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"pick", 1, 0, {}, true},
+        {"pick", 0, 2, {}, true},
+        {"pick", 0, 0, {}, false},
+        {"drop", 0, 0, {"Paint_Product"}, true},
+        {"drop", 0, 0, {"Cloth_Raw"}, false},
+    };
+    for (const Case& c : cases) {
+        Snapshot s = Yard();
+        MachineView paint;
+        paint.dropZone = {-14, 0, -12};
+        paint.pickZone = {-10, 0, -12};
+        paint.inputs = {{"Pigment_Raw", c.input, 4}};
+        paint.product = {"Paint_Product", c.product, 4};
+        s.machines.push_back(paint);
+        s.truck.carried = c.carried;
+        s.truck.load = static_cast<int>(c.carried.size());
+        s.guide = {true, paint.pickZone, c.action, "Paint_Product"};
+        Bot bot;
+        bot.Step(s);
+        EXPECT_EQ(bot.currentGoal() == "tutorial", c.follows) << c.action << " " << c.product << c.input;
+    }
+}
+
+TEST(Bot, LeavesAPadThatTakesNothingAndComesBackOntoIt) {
+    // The truck pad stops after each step until the truck drives onto it again.
+    Snapshot s = Yard();
+    s.hud["cash"] = "145";
+    s.pads.push_back({{-8, 0, 9}, 60, false, "Player"});
+    s.truck.position = {-8, 0, 9};
+    Bot bot;
+    bool left = false;
+    for (int i = 0; i < 60 && !left; ++i) {
+        s.time += 0.1;
+        left = bot.Step(s).stick != glm::vec2(0.f);
+    }
+    EXPECT_TRUE(left);
+    s.time += 2.0;
+    s.truck.position = {-8, 0, 12};
+    EXPECT_LT(bot.Step(s).stick.y, 0.f);  // back south onto the pad
+    EXPECT_EQ(bot.currentGoal(), "buy");
+}
+
 }  // namespace
 }  // namespace pd::bot

@@ -394,18 +394,9 @@ TEST_F(FirstPlayTest, TheBotPlaysEveryTourAndStepFromAFreshSaveAndALaterLaunchSh
     Launch(true);
     TutorialManager* steps = rt->FindObjectOfType<TutorialManager>();
     ASSERT_NE(steps, nullptr);
-    // The last step asks for the park gate (1,000); the pens would earn it in some twenty minutes
-    // more, so the test pays it once the step shows and the bot only has to drive there.
-    const int last = static_cast<int>(steps->tutorialSetps.size()) - 1;
-    bool paid = false;
+    // By play alone: the bot follows every step the arrow shows, nothing is paid in.
     int frames = 0;
-    while (!store.HasKey(keys::kTutorialDone) && frames++ < 1200 * kSecond) {
-        rt->Frame();
-        if (!paid && steps->running() && steps->currentTutorialStep == last) {
-            paid = true;
-            ResourceManager::_instance->AddCash(1000);
-        }
-    }
+    while (!store.HasKey(keys::kTutorialDone) && frames++ < 600 * kSecond) rt->Frame();
     ASSERT_TRUE(store.HasKey(keys::kTutorialDone)) << "stuck at step " << steps->currentTutorialStep;
     rt->Frames(6 * kSecond);  // a cash tour may still be under way
     EXPECT_EQ(Sent(events::kTutorialComplete), 1);
@@ -478,6 +469,22 @@ TEST_F(ReceptionTest, GlidesThereAndBackWithTheTruckStoppedAndSavesOnArrival) {
     EXPECT_TRUE(stick->gameObject()->activeSelf());
     EXPECT_FALSE(follow->taken());
     EXPECT_FALSE(tour->dialoguePanel->activeSelf());
+}
+
+TEST_F(ReceptionTest, WaitsUntilWhatItShowsIsThere) {
+    ShowDialoge* tour = Tour(30.f);
+    GameObject* machine = rt->CreateObject("Dye Machine");
+    machine->SetActive(false);
+    tour->startWhenActive = machine;
+    for (int f = 0; f < 5 * kSecond; ++f) {
+        rt->Frame();
+        ASSERT_FALSE(follow->taken()) << f;
+    }
+    EXPECT_TRUE(pc->enabled());
+    machine->SetActive(true);
+    rt->Frames(kSecond + 2);
+    EXPECT_TRUE(follow->taken());
+    EXPECT_TRUE(tour->dialoguePanel->activeSelf());
 }
 
 TEST_F(ReceptionTest, ALegOfNoLengthEndsAtOnceAndASavedTourNeverRuns) {

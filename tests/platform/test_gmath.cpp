@@ -17,6 +17,12 @@ std::uint32_t Bits(float f) {
     return u;
 }
 
+float FromBits(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
 // Distance in representable floats between a and b (0 when equal).
 std::int64_t UlpDistance(float a, float b) {
     auto key = [](float f) {
@@ -72,6 +78,28 @@ TEST(GameMaths, WithinOneUlpOfTheTrueValue) {
             std::int64_t d = UlpDistance(f.ours(x), static_cast<float>(f.ref(x)));
             if (d > worst) worst = d, worstAt = x;
         }
+        EXPECT_LE(worst, 1) << f.name << " at " << worstAt;
+    }
+}
+
+// Past 2^20 the argument is reduced with 2/pi's bits in integers: every
+// binade up to the largest float, either sign.
+TEST(GameMaths, SinCosTanOfLargeArgumentsWithinOneUlp) {
+    const struct {
+        const char* name;
+        float (*ours)(float);
+        double (*ref)(double);
+    } fs[] = {{"Sin", gm::Sin, [](double x) { return std::sin(x); }},
+              {"Cos", gm::Cos, [](double x) { return std::cos(x); }},
+              {"Tan", gm::Tan, [](double x) { return std::tan(x); }}};
+    for (const auto& f : fs) {
+        std::int64_t worst = 0;
+        float worstAt = 0.f;
+        for (std::uint32_t b = 0x49800000u; b <= 0x7f7fffffu; b += 4099u)
+            for (float x : {FromBits(b), -FromBits(b)}) {
+                const std::int64_t d = UlpDistance(f.ours(x), static_cast<float>(f.ref(x)));
+                if (d > worst) worst = d, worstAt = x;
+            }
         EXPECT_LE(worst, 1) << f.name << " at " << worstAt;
     }
 }
@@ -176,6 +204,9 @@ TEST(GameMaths, EdgeCasesFollowTheCLibrary) {
     EXPECT_TRUE(std::isnan(gm::Pow(2.f, std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE(std::isnan(gm::Asin(1.5f)));
     EXPECT_TRUE(std::isnan(gm::Sin(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(gm::Sin(inf)));
+    EXPECT_TRUE(std::isnan(gm::Cos(-inf)));
+    EXPECT_TRUE(std::isnan(gm::Tan(inf)));
 }
 
 TEST(GameMaths, QuaternionHelpersMatchGlm) {
@@ -209,4 +240,10 @@ TEST(GameMaths, SameBitsOnEveryBuild) {
         mix(gm::Acos(x / 137.f));
     }
     EXPECT_EQ(h, 8153360456742558063ULL);
+    h = 1469598103934665603ULL;
+    for (std::uint32_t b = 0x49800000u; b <= 0x7f7fffffu; b += 65521u) {
+        const float x = FromBits(b);
+        mix(gm::Sin(x)), mix(gm::Cos(-x)), mix(gm::Tan(x));
+    }
+    EXPECT_EQ(h, 7446244277385835818ULL) << "large arguments";
 }
