@@ -88,6 +88,17 @@ void UIReferences::Update() {
     const bool held = Input::Get().GetKey("escape");
     if (held && !escapeHeld_) Escape();
     escapeHeld_ = held;
+    HoldPark();  // also when a screen was shown or hidden by other means
+}
+
+void UIReferences::OnDisable() {
+    if (instance.get() == this)
+        if (Runtime* rt = Runtime::Current()) rt->SetPaused(false);
+}
+
+void UIReferences::HoldPark() {
+    if (instance.get() != this) return;
+    if (Runtime* rt = Runtime::Current()) rt->SetPaused(AnyScreenShown());
 }
 
 void UIReferences::Escape() {
@@ -98,11 +109,13 @@ void UIReferences::Escape() {
 void UIReferences::DisableAllScreen() {
     for (Ref<GameObject>* s : {&gamePlay_Screen, &setting_Screen, &skin_Screen, &store_Screen})
         if (GameObject* o = s->get()) o->SetActive(false);
+    HoldPark();
 }
 
 void UIReferences::Open(Ref<GameObject>& screen) {
     DisableAllScreen();
     if (GameObject* o = screen.get()) o->SetActive(!o->activeSelf());
+    HoldPark();
 }
 
 void UIReferences::GamePlayScreen() { Open(gamePlay_Screen); }

@@ -52,7 +52,8 @@ private:
 };
 
 // The four menu screens; at most one shows at a time. Escape opens the
-// gameplay screen and closes whichever is open.
+// gameplay screen and closes whichever is open. The park stands still while
+// any of them shows, as a phone game's pause menu does.
 class UIReferences : public Behaviour {
 public:
     static Ref<UIReferences> instance;  // the first one created while none is live
@@ -60,6 +61,9 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDisable() override;
+    // Escape still reaches the menu while it holds the park.
+    bool UpdatesWhilePaused() const override { return true; }
     void DisableAllScreen();
     void GamePlayScreen();
     void SettingScreen();
@@ -72,6 +76,7 @@ public:
 private:
     PD_REGISTRY_FRIEND(UIReferences);
     void Open(Ref<GameObject>& screen);
+    void HoldPark();  // paused from the next frame while a screen shows
     bool escapeHeld_ = false;
 };
 

@@ -150,6 +150,8 @@ public:
     virtual void OnTriggerExit(GameObject* /*other*/) {}
     virtual void Update() {}
     virtual void LateUpdate() {}
+    // Updates on while the runtime is paused (a menu over a standing game).
+    virtual bool UpdatesWhilePaused() const { return false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

@@ -97,6 +97,10 @@ void Runtime::RemoveSystem(System* s) {
 
 void Runtime::Frame() {
     ++frame_;
+    if (paused_) {
+        PausedFrame();
+        return;
+    }
     now_ += kFrameTicks;
     routines_.SetClock(frame_, now_);
     tweens_.SetNow(now_);
@@ -136,6 +140,18 @@ void Runtime::Frame() {
             }
         }
     }
+    if (switchPending_) SwitchScene();
+}
+
+void Runtime::PausedFrame() {
+    routines_.SetClock(frame_, now_);
+    for (size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i]();
+    const size_t n = updaters_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = updaters_[i].get();
+        if (b && b->started_ && b->isActiveAndEnabled() && b->UpdatesWhilePaused()) b->Update();
+    }
+    RunDestroys();
     if (switchPending_) SwitchScene();
 }
 
@@ -563,6 +579,7 @@ void Runtime::SwitchScene() {
 
 void Runtime::UnloadScene() {
     if (!scene_) return;
+    paused_ = false;  // the next scene starts running
     pendingDestroys_.clear();
     // Every routine belongs to an object of this scene: end them in one pass.
     routines_.StopEverything();
@@ -617,6 +634,7 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
 template <class Part>
 void Runtime::WalkState(Part&& part) const {
     part([] { return std::string("time"); }, [&](Hasher& h) { h.U64(static_cast<uint64_t>(now_)); });
+    part([] { return std::string("paused"); }, [&](Hasher& h) { h.I32(paused_ ? 1 : 0); });
     // The seed and every draw so far are game state.
     part([] { return std::string("random"); }, [&](Hasher& h) { h.U64(GameRandom().state()); });
     if (scene_) {

@@ -107,6 +107,12 @@ public:
     }
     Ticks ticks() const { return now_; }
     int64_t frameCount() const { return frame_; }
+    // While paused a frame still counts and runs its frame hooks (input, taps
+    // on the UI), the updates of behaviours that update while paused, and the
+    // destroys; the game clock stands and nothing else runs. Takes effect
+    // from the next frame; a scene switch ends it.
+    void SetPaused(bool on) { paused_ = on; }
+    bool paused() const { return paused_; }
     bool inFixedStep() const { return inFixed_; }
     float deltaTime() const { return inFixed_ ? TicksToSeconds(kFixedStepTicks) : TicksToSeconds(kFrameTicks); }
 
@@ -208,6 +214,7 @@ public:
     size_t BehaviourCount() const { return behaviours_.size(); }
 
 private:
+    void PausedFrame();
     void RunPendingStarts();
     void RunFixedStep();
     void DispatchUpdate(int which);
@@ -240,6 +247,7 @@ private:
 
     Ticks now_ = 0;
     int64_t frame_ = 0;
+    bool paused_ = false;
     Ticks fixedAccumulator_ = 0;
     bool inFixed_ = false;
 

@@ -76,7 +76,7 @@ void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
     if (!driving_) {
         if (!letGo_) {
             OverrideJoysticks(rt, std::nullopt, sticks_);
-            if (recorder) recorder->LetGoOfStick(TicksToSeconds(rt.ticks()));
+            if (recorder) recorder->LetGoOfStick(RunSeconds(rt));
         }
         letGo_ = true;
         return;
@@ -84,7 +84,7 @@ void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
     const bot::Snapshot seen = Perceive(rt);
     const bot::Command cmd = bot_.Step(seen);
     if (watch) watch(seen, cmd);
-    const double now = TicksToSeconds(rt.ticks());
+    const double now = RunSeconds(rt);
     if (recorder) recorder->Stick(now, cmd.stick);
     OverrideJoysticks(rt, cmd.stick, sticks_);
     for (const glm::vec2& tap : cmd.taps) {
@@ -95,12 +95,12 @@ void Autopilot::Drive(Runtime& rt, Recorder* recorder, const Watch& watch) {
 
 void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
     Input& input = Input::Get();
-    input.SetPointerWatch([&rt, &recorder](const PointerEvent& e) { recorder.Pointer(TicksToSeconds(rt.ticks()), e); });
+    input.SetPointerWatch([&rt, &recorder](const PointerEvent& e) { recorder.Pointer(RunSeconds(rt), e); });
     // Keys change between frames and hold for the whole next one: compared
     // at the top of each frame, before any behaviour reads them.
     auto seen = std::make_shared<std::unordered_map<std::string, bool>>();
     rt.AddFrameHook([&rt, &recorder, &input, seen] {
-        const double t = TicksToSeconds(rt.ticks());
+        const double t = RunSeconds(rt);
         for (auto& [name, down] : *seen)
             if (down && !input.GetKey(name)) {
                 down = false;
@@ -119,7 +119,7 @@ void RecordPlayerInput(Runtime& rt, Recorder& recorder) {
 void RecordScreen(Runtime& rt, Recorder& recorder) {
     rt.AddFrameHook([&rt, &recorder] {
         const Input& in = Input::Get();
-        recorder.Screen(TicksToSeconds(rt.ticks()), in.screenSize(), in.pixelRatio());
+        recorder.Screen(RunSeconds(rt), in.screenSize(), in.pixelRatio());
     });
 }
 

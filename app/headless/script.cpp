@@ -260,6 +260,8 @@ bool SaveScript(const std::string& path, const InputScript& script, std::string*
     return WriteOutputFile(path, ScriptText(script), error);
 }
 
+double RunSeconds(const Runtime& rt) { return TicksToSeconds(rt.frameCount() * kFrameTicks); }
+
 void ApplyScreen(const ScriptEntry& e) {
     Camera::SetScreenSize(int(e.value.x), int(e.value.y));
     Input::Get().SetScreen(e.value, e.pixelRatio);
@@ -295,7 +297,7 @@ void ScriptPlayer::Apply(Runtime& rt) {
     Input& input = Input::Get();
     for (const auto& k : release_) input.KeyUp(k);
     release_.clear();
-    const double now = TicksToSeconds(rt.ticks());
+    const double now = RunSeconds(rt);
     bool pointers = false, letGo = false;
     while (next_ < script_.entries.size() && script_.entries[next_].t <= now + 1e-9) {
         const ScriptEntry& e = script_.entries[next_++];

@@ -5,8 +5,9 @@
 // from, each value in the store's typed text form; "settings" the player's
 // switches it started with (the settings screen shows them); "frames" a
 // recording's length in frames of 1/60 s.
-// Entries, with "t" never decreasing, apply at the first frame whose game time
-// is at least t:
+// Entries, with "t" never decreasing, apply at the first frame whose run time
+// (frames so far / 60: the game's time, counting on while the menu pauses
+// the park) is at least t:
 //   {"t": s, "stick": [h, v]}   joystick output, clamped to the unit disc, held (null: let go)
 //   {"t": s, "tap": [x, y]}     a tap at a normalised screen point (origin top-left)
 //   {"t": s, "key": name}       a key pressed for one frame ("down": true/false holds it)
@@ -65,6 +66,12 @@ std::string ScriptText(const InputScript& script);
 
 // False with one line naming the file, the entry and the field.
 bool LoadScript(const std::string& path, InputScript& out, std::string* error);
+
+// The time entries are stamped with and applied at: the frames run so far as
+// seconds. It is the game's time until the menu first pauses the park and
+// keeps counting through a pause, so what a player does in the menu replays
+// at the frame it was done.
+double RunSeconds(const Runtime& rt);
 
 // Sets the screen (camera and input) as a screen entry says.
 void ApplyScreen(const ScriptEntry& e);

@@ -82,7 +82,8 @@ Heard Listener::After(Runtime& rt) {
         dead_ = truck->dead();
         const Rigidbody* body = truck->rb.get();
         h.truck = !dead_;
-        if (body && !dead_) {
+        // Under the menu the park stands: the body keeps its speed, the engine rests.
+        if (body && !dead_ && !rt.paused()) {
             const glm::vec3 v = body->velocity();
             h.engine = std::clamp(glm::length(glm::vec2(v.x, v.z)) / std::max(truck->forwardSpeed, 1.f), 0.f, 1.f);
         }

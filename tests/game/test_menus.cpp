@@ -264,6 +264,9 @@ TEST(MenuSim, TapsFlipASwitchAndPickALookThatARestartKeeps) {
     ASSERT_FALSE(a.is_discarded());
     EXPECT_EQ(a["settings"], nlohmann::json({{"haptics", true}, {"sound", false}, {"music", true}}));
     EXPECT_EQ(a["character"], 1);
+    // The menu held the park from the first tap (3.5 s) to Resume (4.9 s).
+    EXPECT_EQ(a["frames"], 330);
+    EXPECT_DOUBLE_EQ(a["time"].get<double>(), 4.1);
     const nlohmann::json file = ReadJson(save + "/settings.json");
     EXPECT_EQ(file["sound"], false);
 

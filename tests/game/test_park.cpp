@@ -13,9 +13,12 @@
 
 #include "app/headless/camera_view.h"
 #include "app/headless/runner.h"
+#include "core/level_manager.h"
+#include "flow/menus.h"
 #include "flow/service_startup.h"
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -258,6 +261,55 @@ TEST_F(ParkTest, LoadsWithoutContentErrorsAndFillsEveryField) {
     }
     EXPECT_EQ(ResourceManager::_instance->coinStack.size(), 40u);
     EXPECT_EQ(CoinsOut(), 0);
+}
+
+// What a purchase shows: a confetti burst over the building that plays as it
+// appears and is gone once played, so purchases leave nothing behind.
+TEST_F(ParkTest, APurchaseBurstsConfettiThatClearsItselfAway) {
+    testing::MarkTutorialSeen(store);
+    Open();
+    rt->Frames(2);
+    GameObject* pen = rt->Find("Pens/Raptor Pen");
+    ASSERT_NE(pen, nullptr);
+    LevelManager::instance->ShowConfetiParticle(pen);
+    auto bursts = [&] {
+        std::vector<ParticleSystem*> out;
+        rt->activeScene()->ForEach([&](GameObject* o) {
+            if (auto* p = o->GetComponent<ParticleSystem>(); p && p->kind == "confetti") out.push_back(p);
+        });
+        return out;
+    };
+    ASSERT_EQ(bursts().size(), 1u);
+    EXPECT_TRUE(bursts()[0]->isPlaying());
+    EXPECT_GT(bursts()[0]->gameObject()->position().y, pen->position().y);
+    rt->Frames(kSecond);
+    EXPECT_EQ(bursts().size(), 1u) << "gone before it played";
+    rt->Frames(kSecond);
+    EXPECT_TRUE(bursts().empty()) << "hidden or left behind, not gone";
+}
+
+// A phone game's menu pauses it: nothing in the park moves while a screen
+// of the menu shows, and it goes on where it stood once the menu closes.
+TEST_F(ParkTest, TheParkStandsStillWhileTheMenuShows) {
+    testing::MarkTutorialSeen(store);
+    Open();
+    driving = true;  // the truck is on its way when the menu opens
+    rt->Frames(kSecond);
+    auto* menu = UIReferences::instance.get();
+    ASSERT_NE(menu, nullptr);
+    for (void (UIReferences::*open)() : {&UIReferences::GamePlayScreen, &UIReferences::SettingScreen,
+                                         &UIReferences::SkinScreen, &UIReferences::StoreScreen}) {
+        (menu->*open)();
+        rt->Frame();
+        const uint64_t stood = rt->StateHash();
+        const Ticks at = rt->ticks();
+        rt->Frames(2 * kSecond);
+        EXPECT_EQ(rt->ticks(), at);
+        EXPECT_EQ(rt->StateHash(), stood) << "something moved under the menu";
+        menu->DisableAllScreen();
+        rt->Frames(2);
+        EXPECT_EQ(rt->ticks(), at + 2 * kFrameTicks) << "the park did not go on after the menu";
+    }
 }
 
 TEST(ParkSim, ThirtySecondsHeadlessWithTheParkDump) {

@@ -12,6 +12,7 @@
 #include "app/sound/cues.h"
 #include "app/sound/mixer.h"
 #include "app/sound/synth.h"
+#include "flow/menus.h"
 #include "platform/services.h"
 
 namespace pd {
@@ -103,6 +104,32 @@ TEST(Sound, HearingTheParkChangesNothingInIt) {
     EXPECT_EQ(withSound, without);
     for (sound::Cue c : {sound::Cue::Lasso, sound::Cue::Catch, sound::Cue::Drop, sound::Cue::Coin})
         EXPECT_TRUE(heard.count(c)) << "never heard the " << sound::CueName(c);
+}
+
+// Under the menu the park stands, and so does the engine: its hum falls to
+// rest though the truck's body keeps the speed it had.
+TEST(Sound, TheEngineRestsWhileTheMenuHoldsThePark) {
+    ResetSocialForTests();
+    app::RunOptions o;
+    o.level = "content/levels/park.json";
+    o.autoplay = true;
+    app::Session session;
+    std::string err;
+    ASSERT_EQ(session.Open(o, {}, &err), 0) << err;
+    Runtime& rt = session.runtime();
+    sound::Listener listener;
+    float engine = 0.f;
+    for (int f = 0; f < 20 * 60 && engine < 0.3f; ++f) {
+        rt.Frame();
+        engine = listener.After(rt).engine;
+    }
+    ASSERT_GE(engine, 0.3f) << "the bot never got the truck going";
+    ASSERT_NE(UIReferences::instance.get(), nullptr);
+    UIReferences::instance->GamePlayScreen();
+    rt.Frame();
+    const sound::Heard h = listener.After(rt);
+    EXPECT_TRUE(h.truck);
+    EXPECT_EQ(h.engine, 0.f);
 }
 
 }  // namespace

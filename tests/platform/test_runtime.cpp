@@ -62,6 +62,13 @@ PD_COMPONENT(Probe, Behaviour) {
     t.RoutineOp("Ticker", &Probe::Ticker);
 }
 
+// A menu that answers while the game stands.
+class MenuProbe : public Probe {
+public:
+    bool UpdatesWhilePaused() const override { return true; }
+};
+PD_COMPONENT(MenuProbe, Probe) {}
+
 // Looks things up from its creation call, as level-wide behaviours do.
 class Seeker : public Behaviour {
 public:
@@ -359,6 +366,41 @@ TEST_F(RuntimeTest, DelayedCallsSurviveHidingFireDuplicatesAndDieWithTheObject) 
     LogCapture log;
     p->Invoke("NoSuchOperation", 0.1f);
     EXPECT_TRUE(log.Contains("couldn't be called"));
+}
+
+TEST_F(RuntimeTest, APausedFrameCountsAndTakesInputWhileTheGameClockStands) {
+    Probe* p = Make("a");
+    GameObject* m = rt->CreateObject("menu");
+    auto* menu = m->AddComponent<MenuProbe>();
+    GameObject* gone = rt->CreateObject("gone");
+    int hooks = 0;
+    rt->AddFrameHook([&hooks] { ++hooks; });
+    rt->Frame();
+    p->StartCoroutine("Ticker");
+    p->Invoke("Ping", 0.1f);
+    const uint64_t running = rt->StateHash();
+    rt->SetPaused(true);
+    EXPECT_NE(rt->StateHash(), running) << "whether the game stands is game state";
+    const Ticks at = rt->ticks();
+    const int updates = p->updates, fixed = p->fixedUpdates, menuUpdates = menu->updates;
+    Destroy(gone);
+    rt->Frames(30);
+    EXPECT_EQ(rt->ticks(), at);
+    EXPECT_EQ(rt->frameCount(), 31);
+    EXPECT_EQ(hooks, 31);
+    EXPECT_EQ(menu->updates, menuUpdates + 30);
+    EXPECT_EQ(p->updates, updates);
+    EXPECT_EQ(p->fixedUpdates, fixed);
+    EXPECT_EQ(p->pings, 0);
+    int ticks = 0;
+    for (auto& c : Calls()) ticks += c == "a:tick";
+    EXPECT_EQ(ticks, 1) << "a routine waits out the pause";
+    EXPECT_EQ(rt->Find("gone"), nullptr) << "destroys still happen";
+    rt->SetPaused(false);
+    rt->Frames(6);
+    EXPECT_EQ(rt->ticks(), at + 6 * kFrameTicks);
+    EXPECT_EQ(p->pings, 1) << "a delayed call counts game time, not the paused frames";
+    EXPECT_EQ(p->updates, updates + 6);
 }
 
 TEST_F(RuntimeTest, DestroyedObjectsReadAsNoneEvenThroughStatics) {

@@ -11,11 +11,12 @@
 //   cash     earn cash in the park by touch (a catch, a delivery, its coins),
 //            reload, the cash is still there; exits 77 (skipped) when
 //            content/levels/park.json does not exist
-//   menu     tap through the park's menu: targets of 44 CSS px or more, a switch
+//   menu     tap through the park's menu: targets of 44 CSS px or more, the park standing under it, a switch
 //            and a look kept after a reload
 //   follow   the bot plays the park (?autoplay=1) of a returning player (tours
 //            seen) for 60 s of game time and the truck stays inside the canvas all along
-//   replay   play a returning player's park by touch for 20 s of game time, save the replay from
+//   replay   play a returning player's park by touch for 20 s of game time, open the menu (the park
+//            stands under it) and flip a switch, save the replay from
 //            the page's button and replay it with the native game (--native
 //            GAME) with --verify; exits 77 (skipped) without that game, except in CI.
 //   measure  frames per second in the park over S seconds (default 5); prints one line
@@ -245,6 +246,27 @@ async function main() {
       return { from: before.position, to: after.position, stick: held.truck.stick };
     };
 
+    // Taps a menu target by its name, checking it is big enough for a thumb.
+    const tap = async (name) => {
+      const st = await state();
+      const t = st.menu.targets.find((x) => x.name === name);
+      if (!t) fail(`no "${name}" on screen (there: ${st.menu.targets.map((x) => x.name).join(', ')})`);
+      const [x, y, w, h] = t.rect;
+      if (w < 44 || h < 44) fail(`"${name}" is ${w.toFixed(0)}x${h.toFixed(0)} CSS pixels, under 44`);
+      await touch('touchStart', x + w / 2, y + h / 2);
+      await touch('touchEnd', x + w / 2, y + h / 2);
+      await page.waitForFunction((d) => Module.paddockState().displayFrames > d + 1, st.displayFrames, { polling: 'raf' });
+      return state();
+    };
+    // The park stands while the menu shows: frames go by, game time does not.
+    const standsUnderTheMenu = async (where) => {
+      const st = await state();
+      await page.waitForFunction((f) => Module.paddockState().frames > f + 20, st.frames, { polling: 'raf' });
+      const later = await state();
+      if (later.time !== st.time) fail(`${where}: the park ran under the menu (${st.time} s to ${later.time} s)`);
+      return later;
+    };
+
     if (mode === 'drive') {
       const s0 = await state();
       if (s0.canvas[0] !== 780 || s0.canvas[1] !== 1688)
@@ -397,17 +419,6 @@ async function main() {
       // a switch and a look that a reload keeps.
       const s0 = await state();
       if (s0.scene !== 'content/levels/park.json') fail(`the page opened ${s0.scene}, not the park`);
-      const tap = async (name) => {
-        const st = await state();
-        const t = st.menu.targets.find((x) => x.name === name);
-        if (!t) fail(`no "${name}" on screen (there: ${st.menu.targets.map((x) => x.name).join(', ')})`);
-        const [x, y, w, h] = t.rect;
-        if (w < 44 || h < 44) fail(`"${name}" is ${w.toFixed(0)}x${h.toFixed(0)} CSS pixels, under 44`);
-        await touch('touchStart', x + w / 2, y + h / 2);
-        await touch('touchEnd', x + w / 2, y + h / 2);
-        await page.waitForFunction((d) => Module.paddockState().displayFrames > d + 1, st.displayFrames, { polling: 'raf' });
-        return state();
-      };
       const checkTargets = (st, where) => {
         for (const t of st.menu.targets)
           if (t.rect[2] < 44 || t.rect[3] < 44) fail(`${where}: "${t.name}" is ${t.rect[2]}x${t.rect[3]} CSS pixels`);
@@ -415,6 +426,7 @@ async function main() {
       let st = await tap('MenuButton');
       if (!st.menu.open) fail('the menu button did not open the menu');
       checkTargets(st, 'gameplay screen');
+      await standsUnderTheMenu('gameplay screen');
       st = await tap('Settings');
       checkTargets(st, 'settings screen');
       st = await tap('Sound');
@@ -483,6 +495,18 @@ async function main() {
       if (down) await touch('touchEnd', C[0], C[1]);
       const went = Math.hypot(s.truck.position[0] - s0.truck.position[0], s.truck.position[2] - s0.truck.position[2]);
       if (!(went > 5)) fail(`the touches took the truck only ${went.toFixed(1)} units from its start`);
+      // The menu opened, waited on, a switch flipped and closed: the recording keeps those touches at
+      // their frames while the park stands, and the park goes on after Resume.
+      let st = await tap('MenuButton');
+      if (!st.menu.open) fail('the menu button did not open the menu');
+      await standsUnderTheMenu('the menu over the recorded run');
+      await tap('Settings');
+      st = await tap('Sound');
+      if (st.settings.sound !== false) fail(`the sound switch left sound ${st.settings.sound}`);
+      await tap('Back');
+      st = await tap('Resume');
+      if (st.menu.open) fail('Resume left the menu open');
+      await page.waitForFunction((t) => Module.paddockState().time > t + 1, st.time, { polling: 'raf' });
       const [download] = await Promise.all([page.waitForEvent('download'), page.tap('#save-replay')]);
       const file = path.join(profile, 'replay.json');
       await download.saveAs(file);
