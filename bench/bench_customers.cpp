@@ -2,7 +2,9 @@
 // in the pool, the hangers' racks refilled whenever they run empty (between
 // frames, as a keeper or the truck would), so customers keep walking in,
 // buying and walking out. Frame cost and heap allocations in frames that
-// make or destroy no object.
+// make or destroy no object. The same with both keepers at work too: the
+// machines bought, the dye machine's plain tees topped up and its shirts
+// taken between frames, so the berry and paint lines never run dry.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,8 @@
 #include "customers/customer_handler.h"
 #include "platform/runtime.h"
 #include "player/stacking.h"
+#include "production/building_controller.h"
+#include "staff/staff_controller.h"
 
 namespace {
 
@@ -28,10 +32,21 @@ struct ParkWithCustomers {
     pd::bench::BenchApp base;  // first in, last out
     std::unique_ptr<pd::Runtime> rt;
     std::vector<pd::ClothHanger*> hangers;
+    std::vector<pd::StaffController*> keepers;
+    pd::BuildingController* paintMachine = nullptr;  // with keepers: where the lines meet
+    pd::BuildingController* dyeMachine = nullptr;    // and where they end
 
-    ParkWithCustomers() {
+    explicit ParkWithCustomers(bool withKeepers = false) {
         base.store.SetInt("Hanger1CurrentUpgradeLevel", 0);
         base.store.SetInt("Hanger2CurrentUpgradeLevel", 0);
+        if (withKeepers) {
+            base.store.SetInt("PaintMachineCurrentUpgradeLevel", 0);
+            base.store.SetInt("ClothMachineCurrentUpgradeLevel", 0);
+            base.store.SetInt("BerryKeeperCurrentItemCountRawMaterial", 1);
+            base.store.SetInt("BerryKeeperCurrentUpgradeLevelRawMaterial", 1);
+            base.store.SetInt("PaintKeeperCurrentItemCountPaint", 1);
+            base.store.SetInt("PaintKeeperCurrentUpgradeLevelPaint", 1);
+        }
         rt = pd::bench::MakeRuntime();
         rt->AddFrameHook([this] { base.services.Pump(); });
         std::string err;
@@ -43,6 +58,11 @@ struct ParkWithCustomers {
         rt->Frame();  // the pads bring the hangers into play
         rt->activeScene()->ForEach([&](pd::GameObject* o) {
             if (auto* h = o->GetComponent<pd::ClothHanger>()) hangers.push_back(h);
+            if (auto* k = o->GetComponent<pd::StaffController>(); k && o->activeInHierarchy()) keepers.push_back(k);
+            auto* m = o->GetComponent<pd::BuildingController>();
+            if (!withKeepers || !m || !o->activeInHierarchy()) return;
+            if (m->itemsInInventory.size() > 1) dyeMachine = m;
+            else if (m->itemsInInventory.size() == 1) paintMachine = m;
         });
     }
     ~ParkWithCustomers() { rt.reset(); }
@@ -60,6 +80,30 @@ struct ParkWithCustomers {
                 }
             st->ObjectToModify.currentStackCount = n - 1;
         }
+        // Neither keeper waits on a machine's pace: a full input pile loses an
+        // item, an empty product pile of the paint machine gains a pot. The
+        // truck's part: plain tees into the dye machine, dino tees out.
+        for (pd::BuildingController* m : {paintMachine, dyeMachine}) {
+            if (!m) continue;
+            bool full = false;
+            for (const pd::RequiredItems& pile : m->itemsInInventory) full = full || !pile.CanAddMoreObjects();
+            if (full) {
+                m->RemoveRawMaterial();
+                m->MoveStaff();
+            }
+        }
+        if (pd::BuildingController* m = paintMachine; m && !m->HaveCompletedItems()) m->AddProduct();
+        if (pd::BuildingController* m = dyeMachine) {
+            for (const pd::RequiredItems& pile : m->itemsInInventory)
+                if (pile.itemType == pd::ItemTypes::Cloth_Raw && pile.currentStackCount < 1)
+                    m->CanAddItem(pile.itemType);
+            while (m->HaveCompletedItems()) m->RemoveProduct();
+        }
+    }
+    int KeepersWalking() const {
+        int n = 0;
+        for (const pd::StaffController* k : keepers) n += k->navmesh && k->navmesh->IsMoving();
+        return n;
     }
     int Walking() const {
         int n = 0;
@@ -81,17 +125,17 @@ struct ParkWithCustomers {
 
 using pd::bench::Median;
 
-}  // namespace
-
-// One 60 Hz frame of the park with twenty customers coming and going.
-static void ParkCustomersFrame(benchmark::State& state) {
-    ParkWithCustomers park;
+// One 60 Hz frame of the park with twenty customers coming and going (and,
+// with keepers, both keepers at work).
+void CustomersFrame(benchmark::State& state, bool withKeepers) {
+    ParkWithCustomers park(withKeepers);
     park.WarmUp();
-    std::vector<double> us, walking;
+    std::vector<double> us, walking, keepersWalking;
     us.reserve(1 << 14);
     for (auto _ : state) {
         park.Restock();
         walking.push_back(park.Walking());
+        keepersWalking.push_back(park.KeepersWalking());
         const auto t0 = std::chrono::steady_clock::now();
         park.rt->Frame();
         const auto t1 = std::chrono::steady_clock::now();
@@ -102,11 +146,18 @@ static void ParkCustomersFrame(benchmark::State& state) {
     state.counters["walking_median"] = Median(walking);
     state.counters["in_play"] = park.Active();
     state.counters["hangers"] = double(park.hangers.size());
+    if (withKeepers) {
+        state.counters["keepers"] = double(park.keepers.size());
+        // Of the frames, the share with both keepers walking.
+        double both = 0;
+        for (double k : keepersWalking) both += k >= 2;
+        state.counters["keepers_walking_share"] = keepersWalking.empty() ? 0 : both / double(keepersWalking.size());
+        state.counters["keepers_walking_median"] = Median(keepersWalking);
+    }
 }
-BENCHMARK(ParkCustomersFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
-static void ParkCustomersSteadyAllocations(benchmark::State& state) {
-    ParkWithCustomers park;
+void CustomersSteadyAllocations(benchmark::State& state, bool withKeepers) {
+    ParkWithCustomers park(withKeepers);
     park.WarmUp();
     std::vector<double> allocs;
     for (auto _ : state) {
@@ -122,4 +173,14 @@ static void ParkCustomersSteadyAllocations(benchmark::State& state) {
     state.counters["allocs_median"] = Median(allocs);
     state.counters["allocs_max"] = worst;
 }
+
+}  // namespace
+
+static void ParkCustomersFrame(benchmark::State& state) { CustomersFrame(state, false); }
+BENCHMARK(ParkCustomersFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+static void ParkCustomersSteadyAllocations(benchmark::State& state) { CustomersSteadyAllocations(state, false); }
 BENCHMARK(ParkCustomersSteadyAllocations)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+static void ParkStaffFrame(benchmark::State& state) { CustomersFrame(state, true); }
+BENCHMARK(ParkStaffFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+static void ParkStaffSteadyAllocations(benchmark::State& state) { CustomersSteadyAllocations(state, true); }
+BENCHMARK(ParkStaffSteadyAllocations)->Iterations(6000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 // The stress level (content/levels/stress.json) in steady state: 1,000
-// dinosaurs roaming, 200 agents wandering, 1,000 coins in flight and 10,000
-// looping tweens, all at once. Each Frame() is timed on its own once
+// dinosaurs roaming, 250 agents wandering (the yard's and the keepers), 1,000
+// coins in flight and 10,000 looping tweens, all at once. Each Frame() is timed on its own once
 // everything is out; the live counts are read outside the timing and the
 // smallest seen is reported, so the table shows the load held every frame.
 #include <benchmark/benchmark.h>
@@ -25,8 +25,8 @@
 namespace {
 
 constexpr const char* kStress = "content/levels/stress.json";
-constexpr int kDinos = 1000, kAgents = 200, kCoins = 1000, kTweens = 10000;
-constexpr int kMaxWarmUpFrames = 60 * 60;  // everything is out after about 3 s
+constexpr int kDinos = 1000, kAgents = 250, kCoins = 1000, kTweens = 10000;  // agents: the yard's and the keepers
+constexpr int kMaxWarmUpFrames = 60 * 60;                                    // everything is out after about 3 s
 
 struct Stress {
     pd::bench::BenchApp base;  // first in, last out

@@ -1,5 +1,6 @@
 #include "staff/staff_controller.h"
 
+#include <array>
 #include <vector>
 
 #include "core/level_manager.h"
@@ -98,23 +99,31 @@ bool TakesKind(BuildingController* machine, ItemTypes kind) {
     return false;
 }
 
-// Draws the indices 0..n-1 in a random order, one at a time.
+// Draws the indices 0..n-1 in a random order, one at a time. A line's point
+// lists are short: they fit in place, and a plan allocates nothing.
 class Draw {
 public:
-    explicit Draw(size_t n) {
-        left_.reserve(n);
-        for (size_t i = 0; i < n; ++i) left_.push_back(i);
+    explicit Draw(size_t n) : n_(n) {
+        if (n > kInPlace) spill_.resize(n);
+        for (size_t i = 0; i < n; ++i) Left()[i] = i;
     }
-    bool Empty() const { return left_.empty(); }
+    bool Empty() const { return n_ == 0; }
     size_t Next() {
-        const size_t at = static_cast<size_t>(GameRandom().Range(0, static_cast<int>(left_.size())));
-        const size_t k = left_[at];
-        left_.erase(left_.begin() + static_cast<std::ptrdiff_t>(at));
+        size_t* left = Left();
+        const size_t at = static_cast<size_t>(GameRandom().Range(0, static_cast<int>(n_)));
+        const size_t k = left[at];
+        // The rest keep their order, as the draws before them saw it.
+        for (size_t i = at + 1; i < n_; ++i) left[i - 1] = left[i];
+        --n_;
         return k;
     }
 
 private:
-    std::vector<size_t> left_;
+    static constexpr size_t kInPlace = 16;
+    size_t* Left() { return spill_.empty() ? inPlace_.data() : spill_.data(); }
+    size_t n_;
+    std::array<size_t, kInPlace> inPlace_{};
+    std::vector<size_t> spill_;
 };
 
 }  // namespace

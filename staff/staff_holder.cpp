@@ -5,6 +5,7 @@
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
+#include "flow/popups.h"
 #include "platform/log.h"
 
 namespace pd {
@@ -47,10 +48,21 @@ int StaffHolder::TotalUpgrades() const { return helperData ? static_cast<int>(he
 
 void StaffHolder::StartUpgrade() {
     if (!CanUpgrade()) return;
+    ShowOffer();
     StartCoroutine("UpgradeRoutine");
 }
 
-void StaffHolder::StopPlayerUpgrade() { StopCoroutine("UpgradeRoutine"); }
+void StaffHolder::StopPlayerUpgrade() {
+    StopCoroutine("UpgradeRoutine");
+    UIController::Hide();
+}
+
+// The pad's popup, as every pad shows it: the step on offer and its price.
+void StaffHolder::ShowOffer() const {
+    const GameObject* zone = detailPopup ? detailPopup->gameObject() : gameObject();
+    UIController::ShowFor(const_cast<GameObject*>(zone), detailPopup ? detailPopup->offset : glm::vec3(0.f),
+                          UpdateRequiredPopUpText(), RemainingPayment());
+}
 
 Routine StaffHolder::UpgradeRoutine() {
     float interval = 0.3f;
@@ -59,6 +71,11 @@ Routine StaffHolder::UpgradeRoutine() {
         if (interval > 0.1f) interval -= 0.02f;
         UpgradeHelper();
         UpdateRequiredPriceText();
+        // A short balance keeps the offer up with the price still to pay.
+        if (UIController* ui = UIController::instance.get()) {
+            ui->UpdateRemainingPrice(UpdateRequiredPopUpText());
+            ui->UpdatePrice(RemainingPayment());
+        }
         co_await Wait(interval);
     }
 }

@@ -54,6 +54,7 @@ public:
     void UpdateRequiredPriceText();
     void UpdateRequiredLevelText();
     std::string UpdateRequiredPopUpText() const;
+    void ShowOffer() const;
     void AddRawMaterialToMachine() {}
     void RemoveRawMaterialToMachine() {}
 

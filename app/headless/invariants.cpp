@@ -6,12 +6,15 @@
 
 #include "core/game_types.h"
 #include "core/resource_manager.h"
+#include "customers/cloth_hanger.h"
+#include "customers/customer_handler.h"
 #include "platform/runtime.h"
 #include "player/player_controller.h"
 #include "player/player_stack_controller.h"
 #include <glm/geometric.hpp>
 #include "production/building_controller.h"
 #include "staff/staff_controller.h"
+#include "staff/staff_handler.h"
 #include "stations/object_stack_controller.h"
 
 // Live heap bytes for the soak: the sanitizer's count under ASan (its
@@ -45,12 +48,32 @@ std::optional<size_t> HeapBytes() {
 #endif
 }
 
+// Close enough to the point it last set out for to exchange there.
+bool AtTarget(const StaffController& k) {
+    const GameObject* target = k.target.get();
+    return target && glm::distance(target->position(), k.gameObject()->position()) <= 2.5f;
+}
+
+// Whether a loaded keeper's line is held up ahead of it: no drop point of its
+// line has room for a kind it carries (a full machine waiting on its other input).
+bool NowhereToDeliver(const StaffController& k, const PlayerStackController& inv) {
+    const PicknDrop* points = k.Points();
+    if (!points) return true;
+    for (const Ref<GameObject>& drop : points->drop) {
+        const BuildingController* machine = drop ? drop->GetComponentInParent<BuildingController>() : nullptr;
+        if (!machine) continue;
+        for (const RequiredItems& pile : machine->itemsInInventory)
+            if (pile.CanAddMoreObjects() && inv.CountOf(pile.itemType) > 0) return false;
+    }
+    return true;
+}
+
 // Whether a keeper standing at `target` could exchange there now: loaded at a
 // machine with room for a kind it carries, or waiting with room at a source
 // that holds something.
 bool CanExchange(const StaffController& k, const PlayerStackController& inv) {
+    if (!AtTarget(k)) return false;
     GameObject* target = k.target.get();
-    if (!target || glm::distance(target->position(), k.gameObject()->position()) > 2.5f) return false;
     BuildingController* machine = target->GetComponentInParent<BuildingController>();
     if (k.helperState == HelperState::Placed && machine) {
         if (machine->dropStaffController.get() != &k) return false;
@@ -86,13 +109,19 @@ std::string Invariants::CheckKeepers(Runtime& rt) {
             if (broken.empty() && (inv->totalObjectsStored < 0 || inv->totalObjectsStored != sum))
                 broken = o->name() + "'s total " + std::to_string(inv->totalObjectsStored) + " is not its kinds' sum";
             const int carried = inv->totalObjectsStored;
-            if (w.carried == 0 && carried > 0) w.cycleStart = frames;
+            if (w.carried == 0 && carried > 0) {
+                w.cycleStart = frames;
+                w.waited = 0;
+            }
             if (w.carried > 0 && carried == 0 && w.cycleStart >= 0) {
                 ++w.cycles;
-                w.longestCycle = std::max(w.longestCycle, frames - w.cycleStart);
+                w.longestCycle = std::max(w.longestCycle, frames - w.cycleStart - w.waited);
+                w.longestWait = std::max(w.longestWait, w.waited);
             }
             w.carried = carried;
             const bool able = o->activeInHierarchy() && CanExchange(*k, *inv);
+            // Standing loaded where its line is held up ahead: a wait, not work.
+            if (carried > 0 && w.cycleStart >= 0 && !able && AtTarget(*k) && NowhereToDeliver(*k, *inv)) ++w.waited;
             if (!able) w.ableSince = -1;
             else if (w.ableSince < 0) w.ableSince = frames;
             else if (broken.empty() && frames - w.ableSince > kKeeperStuckSeconds * 60)
@@ -106,6 +135,84 @@ std::string Invariants::CheckKeepers(Runtime& rt) {
         return "keepers: " + std::to_string(seen.size()) + ", not " + std::to_string(keepers_.size());
     keepers_ = std::move(seen);
     return {};
+}
+
+std::string Invariants::CheckCustomers(Runtime& rt) {
+    CustomerHandler* handler = CustomerHandler::_instance.get();
+    if (!handler || handler->pool().empty()) return {};
+    const std::vector<Ref<CustomerController>>& pool = handler->pool();
+    if (customerPool_ == 0) customerPool_ = pool.size();
+    if (pool.size() != customerPool_)
+        return "the customer pool holds " + std::to_string(pool.size()) + ", not " + std::to_string(customerPool_);
+    // A reload makes a new pool: visits under way in the old one end with it, unfinished.
+    if (poolOwner_ != handler || poolLoad_ != rt.reloads()) {
+        poolOwner_ = handler;
+        poolLoad_ = rt.reloads();
+        visits_.assign(pool.size(), Visit{});
+    }
+    int inPlay = 0;
+    for (size_t i = 0; i < pool.size(); ++i) {
+        const CustomerController* c = pool[i].get();
+        if (!c) return "customer " + std::to_string(i + 1) + " of the pool is gone";
+        const std::string& name = c->gameObject()->name();
+        if (const PlayerStackController* inv = c->stackController.get()) {
+            int sum = 0;
+            for (const auto& [kind, n] : inv->itemsinStack) {
+                if (n < 0) return name + " carries " + std::to_string(n) + " of " + std::string(EnumName(kind));
+                sum += n;
+            }
+            if (inv->totalObjectsStored < 0 || inv->totalObjectsStored != sum)
+                return name + "'s total " + std::to_string(inv->totalObjectsStored) + " is not its kinds' sum";
+        }
+        Visit& v = visits_[i];
+        const bool in = c->gameObject()->activeSelf();
+        inPlay += in;
+        if (!in) {
+            if (v.start >= 0) {
+                ++visitsDone_;
+                longestVisit_ = std::max(longestVisit_, frames - v.start - v.waited);
+                longestWaited_ = std::max(longestWaited_, v.waited);
+            }
+            v = Visit{};
+            continue;
+        }
+        if (v.start < 0) v.start = frames;
+        // Owed an item where it stands: the rack is empty (a wait for stock) or it is served soon.
+        const ClothHanger* h = c->targetHanger();
+        const ObjectStackController* rack = h ? h->stackController.get() : nullptr;
+        const bool owed = c->GetCustomerState() == CustomerState::WaitingForCloth && h && h->OwedTo(c) > 0 && rack;
+        const bool noPlace = c->GetCustomerState() == CustomerState::Waiting;
+        if (noPlace || (owed && rack->ObjectToModify.currentStackCount < 0 && !rack->pickupRunning)) ++v.waited;
+        if (!owed || rack->ObjectToModify.currentStackCount < 0) v.ableSince = -1;
+        else if (v.ableSince < 0) v.ableSince = frames;
+        else if (frames - v.ableSince > kCustomerStuckSeconds * 60)
+            return name + " waited " + std::to_string(kCustomerStuckSeconds) + " s at " + h->gameObject()->name() +
+                   " with shirts on its rack";
+    }
+    if (handler->GetActiveCustomers() != inPlay)
+        return "the pool counts " + std::to_string(handler->GetActiveCustomers()) + " customers in play, not " +
+               std::to_string(inPlay);
+    // A hanger's taken places are the customers it has sent for: walking to it or waiting there.
+    for (const Ref<ClothHanger>& ref : handler->hangers) {
+        const ClothHanger* h = ref.get();
+        if (!h) continue;
+        int sent = 0;
+        for (const Ref<CustomerController>& c : pool)
+            sent += c->gameObject()->activeSelf() && c->targetHanger() == h &&
+                    c->GetCustomerState() == CustomerState::WaitingForCloth;
+        if (h->availableSpace() < 0 || h->totalSpaceForCustomers - h->availableSpace() != sent)
+            return h->gameObject()->name() + " has " + std::to_string(h->availableSpace()) + " of " +
+                   std::to_string(h->totalSpaceForCustomers) + " places free with " + std::to_string(sent) +
+                   " customers sent to it";
+    }
+    return {};
+}
+
+int64_t Invariants::LongestVisit() const {
+    int64_t longest = longestVisit_;
+    for (const Visit& v : visits_)
+        if (v.start >= 0) longest = std::max(longest, frames - v.start - v.waited);
+    return longest;
 }
 
 // Sampled once a second: the heap may double and take 16 MB more than
@@ -154,6 +261,7 @@ std::string Invariants::Check(Runtime& rt) {
     });
     if (!broken.empty()) return broken;
     if (std::string k = CheckKeepers(rt); !k.empty()) return k;
+    if (std::string c = CheckCustomers(rt); !c.empty()) return c;
     if (ResourceManager* rm = ResourceManager::_instance.get()) {
         const size_t pool = rm->coinStack.size();
         if (pool != 0 && pool != static_cast<size_t>(rm->initialPool))
@@ -200,8 +308,19 @@ std::string Invariants::Summary(int64_t ran) const {
     std::string out = line;
     for (size_t i = 0; i < keepers_.size(); ++i) {
         const Keeper& k = keepers_[i];
+        // A load still carried at the end counts as far as it has come.
+        const bool under = k.carried > 0 && k.cycleStart >= 0;
+        const int64_t longest = under ? std::max(k.longestCycle, frames - k.cycleStart - k.waited) : k.longestCycle;
+        const int64_t wait = under ? std::max(k.longestWait, k.waited) : k.longestWait;
         out += (i == 0 ? "; keepers: " : ", ") + k.name + " " + std::to_string(k.cycles) + " cycles (longest " +
-               std::to_string(k.longestCycle / 60) + " s)";
+               std::to_string(longest / 60) + " s, held up at most " + std::to_string(wait / 60) + " s)";
+    }
+    if (customerPool_ > 0) {
+        int64_t waited = longestWaited_;
+        for (const Visit& v : visits_) waited = std::max(waited, v.waited);
+        out += "; customers: pool of " + std::to_string(customerPool_) + ", " + std::to_string(visitsDone_) +
+               " visits (longest " + std::to_string(LongestVisit() / 60) + " s, waiting at most " +
+               std::to_string(waited / 60) + " s)";
     }
     return out;
 }

@@ -8,7 +8,9 @@
 
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
+#include "flow/popups.h"
 #include "flow/service_startup.h"
+#include "platform/camera.h"
 #include "platform/game_time.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -27,6 +29,27 @@ inline ResourceManager* MakeLevelObjects(Runtime& rt) {
     cash->cashText = rt.CreateObject("CashText", c)->AddComponent<Text>();
     cash->CareerLevelText = rt.CreateObject("CareerText", c)->AddComponent<Text>();
     return cash;
+}
+
+// The pads' popup on a screen canvas, its camera looking down at the ground
+// from the south; inactive until a pad shows it. One frame runs so it is the
+// popup every pad finds.
+inline UIController* MakePadPopup(Runtime& rt) {
+    GameObject* canvas = rt.CreateObject("Pad UI");
+    canvas->AddComponent<Canvas>();
+    GameObject* cam = rt.CreateObject("Camera");
+    cam->SetPosition({0.f, 10.f, -10.f});
+    cam->SetRotation(EulerToQuat({45.f, 0.f, 0.f}));
+    auto* ui = canvas->AddComponent<UIController>();
+    ui->camera = cam->AddComponent<Camera>();
+    GameObject* popup = rt.CreateObject("Popup", canvas);
+    popup->AddComponent<RectTransform>();
+    popup->SetActive(false);
+    ui->popup = popup;
+    ui->popupText = rt.CreateObject("Offer", popup)->AddComponent<Text>();
+    ui->priceText = rt.CreateObject("Price", popup)->AddComponent<Text>();
+    rt.Frame();
+    return ui;
 }
 
 // One payment: how much left the cash, and when after the truck arrived.

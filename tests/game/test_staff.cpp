@@ -188,6 +188,39 @@ TEST_F(StaffTest, StandingOnThePadBuysOnceWhenTheCashCoversItAndNeverGoesNegativ
     EXPECT_EQ(Saved(keys::StaffLevel("Ann", BuildingType::RawMaterial)), 1);
 }
 
+// The pad shows the popup every pad shows: the offer and its price over the
+// pad while the balance is short, the next step's offer for a bought worker,
+// and it shrinks away with the purchase or when the truck leaves.
+TEST_F(StaffTest, ThePadsPopupShowsTheOfferAndPriceUntilThePurchase) {
+    UIController* ui = testing::MakePadPopup(*rt);
+    GameObject* popup = ui->popup.get();
+    StaffHolder* pad = Pad(Worker(Record("Ann", 100, 1.5f)));
+    ASSERT_EQ(UIController::instance.get(), ui);
+
+    cash->SetCash(120);
+    pad->StartUpgrade();
+    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_EQ(ui->popupText->text, "Add Ann");
+    EXPECT_EQ(ui->priceText->text, "$150");
+    Run(2.f);  // short: the offer stays up at its whole price
+    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_EQ(ui->priceText->text, "$150");
+    EXPECT_EQ(popup->localScale(), glm::vec3(3.f));
+    pad->StopPlayerUpgrade();  // the truck drives off
+    Run(0.6f);
+    EXPECT_FALSE(popup->activeSelf());
+
+    cash->SetCash(500);
+    pad->StartUpgrade();
+    Run(0.6f);  // the first tick buys and the popup shrinks away
+    EXPECT_EQ(cash->startingCash, 350);
+    Run(0.6f);
+    EXPECT_FALSE(popup->activeSelf());
+    pad->StartUpgrade();  // the next stay offers the next step
+    EXPECT_EQ(ui->popupText->text, "Upgrade Ann");
+    EXPECT_EQ(ui->priceText->text, "$300");
+}
+
 TEST_F(StaffTest, AWorkerStartsOnlyWhenUnlockedAndWorksOnItsFirstArrival) {
     struct Case {
         int flag;  // -1: never saved

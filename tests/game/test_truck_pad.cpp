@@ -262,20 +262,9 @@ TEST_F(TruckPadTest, PurchasesSurviveADeathReloadMidPaymentAndARestart) {
 }
 
 TEST_F(TruckPadTest, ThePopupGrowsInOverThePadCountsDownAndShrinksAway) {
-    GameObject* canvas = rt->CreateObject("Pad UI");
-    canvas->AddComponent<Canvas>();
-    GameObject* cam = rt->CreateObject("Camera");
-    cam->SetPosition({0.f, 10.f, -10.f});
-    cam->SetRotation(EulerToQuat({45.f, 0.f, 0.f}));
-    auto* ui = canvas->AddComponent<UIController>();
-    ui->camera = cam->AddComponent<Camera>();
-    GameObject* popup = rt->CreateObject("Popup", canvas);
-    popup->AddComponent<RectTransform>();
-    popup->SetActive(false);
-    ui->popup = popup;
-    ui->popupText = rt->CreateObject("Offer", popup)->AddComponent<Text>();
-    ui->priceText = rt->CreateObject("Price", popup)->AddComponent<Text>();
-    rt->Frame();
+    UIController* ui = testing::MakePadPopup(*rt);
+    GameObject* popup = ui->popup.get();
+    GameObject* canvas = popup->parent();
     ASSERT_EQ(UIController::instance.get(), ui);
 
     cash->SetCash(100);
