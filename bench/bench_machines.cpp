@@ -84,7 +84,8 @@ static void ParkMachinesFrame(benchmark::State& state) {
 BENCHMARK(ParkMachinesFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 // Heap allocations in those frames, over frames that make or destroy no
-// object: median and worst. The cycle itself (starts, sprays, dips, pile
+// object and save no key for the first time (a new key has to be stored):
+// median and worst. The cycle itself (starts, sprays, dips, pile
 // changes, saved counts) should make none.
 static void MachineCycleAllocations(benchmark::State& state) {
     WorkingPark park;
@@ -98,10 +99,11 @@ static void MachineCycleAllocations(benchmark::State& state) {
     for (auto _ : state) {
         park.Serve();
         const size_t objects = park.rt->activeScene()->ObjectCount();
+        const size_t keys = park.base.store.KeyCount();
         const size_t a0 = pd_bench_allocations();
         park.rt->Frame();
         const size_t n = pd_bench_allocations() - a0;
-        if (park.rt->activeScene()->ObjectCount() != objects) continue;
+        if (park.rt->activeScene()->ObjectCount() != objects || park.base.store.KeyCount() != keys) continue;
         allocs.push_back(double(n));
         ++steady;
     }

@@ -70,7 +70,7 @@ void UIController::HideDetailPopup() {
 }
 
 void UIController::UpdateRemainingPrice(const std::string& val) {
-    log::Info(ToUpper(val));
+    if (log::Enabled(LogLevel::Info)) log::Info(ToUpper(val));  // no upper-case copy when nobody reads it
     if (Text* t = popupText.get()) t->SetText(val);
     log::Info(val);
 }

@@ -639,7 +639,7 @@ double PowD(double x, double y) {
         if (ax == 1.0) return 1.0;
         return (ax > 1.0) == (y > 0) ? kInf : 0.0;
     }
-    // Small whole powers by multiplication: exact in double for float inputs.
+    // Small whole powers by multiplication: a few double roundings, far below a float's.
     if (ay <= 8.0 && IsWhole(y)) {
         double r = 1.0;
         for (int i = 0; i < static_cast<int>(ay); ++i) r *= x;

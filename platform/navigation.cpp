@@ -41,6 +41,8 @@ struct OpenLater {
 // --- build --------------------------------------------------------------------
 
 bool NavMesh::Build(const BuildDesc& desc) {
+    static uint32_t builds = 0;
+    build_ = ++builds;
     cols_ = rows_ = walkableCount_ = 0;
     walkable_.clear();
     height_.clear();
@@ -591,6 +593,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
     destination_ = destination;
     velocity_ = glm::vec3(0.f);
     stopped_ = false;
+    ++stretch_;
     status_ = mesh_->FindPath(position_, destination, path_);
     if (status_ == PathStatus::None) {
         path_.clear();
@@ -606,6 +609,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
 }
 
 void Agent::ResetPath() {
+    ++stretch_;
     stopped_ = false;
     path_.clear();
     next_ = 0;
@@ -660,6 +664,7 @@ void Agent::Step(float dt) {
 
     glm::vec2 pos = XZ(position_);
     glm::vec2 dir(0.f);
+    uint32_t dirStretch = 0;  // the stretch dir points along
     float moved = 0.f;
     // Spend the whole step, turning at corners rather than overshooting them.
     while (moved < travel && next_ < path_.size()) {
@@ -669,14 +674,17 @@ void Agent::Step(float dt) {
         if (len <= 1e-6f) {
             pos = XZ(path_[next_]);
             ++next_;
+            ++stretch_;
             UpdateTail();
             continue;
         }
         dir = d / len;
+        dirStretch = stretch_;
         if (len <= left) {
             pos = XZ(path_[next_]);
             moved += len;
             ++next_;
+            ++stretch_;
             UpdateTail();
         } else {
             pos += dir * left;
@@ -689,11 +697,18 @@ void Agent::Step(float dt) {
         next_ = path_.size();
         tail_ = 0.f;
     }
-    position_ = glm::vec3(pos.x, mesh_->GroundHeight(glm::vec3(pos.x, 0.f, pos.y)), pos.y);
-    // Along a straight segment the direction often comes out the same again.
-    if ((dir.x != 0.f || dir.y != 0.f) && dir != yawDir_) {
+    const int cell = mesh_->CellAt(pos.x, pos.y);
+    if (cell != groundCell_ || mesh_->build_ != groundBuild_) {
+        groundCell_ = cell;
+        groundBuild_ = mesh_->build_;
+        groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
+    }
+    position_ = glm::vec3(pos.x, groundHeight_, pos.y);
+    // One heading a straight stretch: the direction aimed at its corner only
+    // differs in its last bits from step to step, and facing need not follow that.
+    if ((dir.x != 0.f || dir.y != 0.f) && dirStretch != yawStretch_) {
         yaw_ = gm::Atan2(dir.x, dir.y);
-        yawDir_ = dir;
+        yawStretch_ = dirStretch;
     }
     if (arrives) stopped_ = true;
     else velocity_ = glm::vec3(dir.x, 0.f, dir.y) * (moved / dt);

@@ -96,6 +96,7 @@ public:
     int WalkableCells() const { return walkableCount_; }
 
 private:
+    friend class Agent;  // reads the height of the cell it stands on
     struct OpenEntry {
         float f;
         float h;
@@ -123,6 +124,7 @@ private:
     int cols_ = 0;
     int rows_ = 0;
     int walkableCount_ = 0;
+    uint32_t build_ = 0;  // which build this is: unique in the process, 0 before any
     std::vector<uint8_t> walkable_;
     std::vector<float> height_;
     std::vector<int32_t> island_;  // 0 when blocked, else a 4-connected region id
@@ -181,13 +183,21 @@ private:
     glm::vec3 destination_{0.f};
     glm::vec3 velocity_{0.f};
     float yaw_ = 0.f;
-    glm::vec2 yawDir_{0.f};  // the direction yaw_ was taken from
+    // Counts the straight stretches walked (a new path, each corner passed);
+    // the heading is taken once a stretch, from its first step's direction.
+    uint32_t stretch_ = 1;
+    uint32_t yawStretch_ = 0;  // the stretch yaw_ was taken on
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
     bool enabled_ = true;
     bool stopped_ = false;  // reached the stopping distance on this path
     PathStatus status_ = PathStatus::None;
     std::vector<glm::vec3> path_;
+    // The cell last stood on and its height, of mesh build groundBuild_: a
+    // walker stays in one cell for several steps.
+    int groundCell_ = -1;
+    uint32_t groundBuild_ = 0;
+    float groundHeight_ = 0.f;
     size_t next_ = 0;   // index in path_ of the corner being walked to
     float tail_ = 0.f;  // path length from path_[next_] to the end
     void UpdateTail();

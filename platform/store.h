@@ -43,6 +43,8 @@ public:
     std::string GetString(std::string_view key, std::string_view fallback = {}) const;
 
     bool HasKey(std::string_view key) const;
+    // How many keys hold a value.
+    size_t KeyCount() const { return mirror_.size(); }
     // Deleting a missing key succeeds.
     bool DeleteKey(std::string_view key);
     bool DeleteAll();

@@ -1,5 +1,7 @@
 #include "player/player_stack_controller.h"
 
+#include <algorithm>
+
 #include "core/resource_manager.h"
 #include "player/player_controller.h"
 #include "player/stacking.h"
@@ -11,7 +13,13 @@
 
 namespace pd {
 
-void PlayerStackController::OnEnable() { SetLayers(); }
+void PlayerStackController::OnEnable() {
+    // Room for every kind and a full load up front: carrying allocates nothing in play.
+    constexpr size_t kKinds = 16;
+    itemsinStack.reserve(kKinds);
+    if (Stacking* s = stack.get()) s->items.reserve(static_cast<size_t>(std::max(maxObjectsToStore, 32)));
+    SetLayers();
+}
 
 void PlayerStackController::SetLayers() {
     if (playerController) SetLayerIndexPlayer();

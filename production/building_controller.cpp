@@ -3,6 +3,8 @@
 // stations/machine_exchange.cpp.
 #include "production/building_controller.h"
 
+#include <algorithm>
+
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "platform/log.h"
@@ -92,8 +94,9 @@ void BuildingController::LoadStackData() {
     if (productKey_.empty()) return;
     // Counts come back whole, also above the capacity or the models: the
     // piles show what models there are and take nothing more until they drop.
+    // A cycle under way has its inputs in the saved counts but not in the piles.
     for (size_t i = 0; i < itemsInInventory.size(); ++i) {
-        itemsInInventory[i].currentStackCount = LoadSavedInt(inputKeys_[i]);
+        itemsInInventory[i].currentStackCount = std::max(-1, LoadSavedInt(inputKeys_[i]) - cyclesUnderWay);
         itemsInInventory[i].PopulateStack();
     }
     completedProduct.currentStackCount = LoadSavedInt(productKey_);
@@ -101,7 +104,11 @@ void BuildingController::LoadStackData() {
 }
 
 void BuildingController::SavePile(size_t i) {
-    if (i < inputKeys_.size()) SaveSavedInt(inputKeys_[i], itemsInInventory[i].currentStackCount);
+    if (i < inputKeys_.size()) SaveSavedInt(inputKeys_[i], itemsInInventory[i].currentStackCount + cyclesUnderWay);
+}
+
+void BuildingController::SaveInputs() {
+    for (size_t i = 0; i < itemsInInventory.size(); ++i) SavePile(i);
 }
 
 void BuildingController::SaveProduct() {
@@ -178,6 +185,7 @@ Routine BuildingController::StartRawMaterialPath() {
     // Another production may have started meanwhile, or the input gone: the
     // test is made again, so a model never leaves without its input.
     if (!CanStartProduction()) co_return;
+    ++cyclesUnderWay;  // first, so the piles' saved counts keep the inputs taken
     RemoveRawMaterial();
     if (PathFollower* raw = rawMaterialPrefab.get()) {
         raw->gameObject()->SetActive(true);
@@ -232,7 +240,13 @@ void BuildingController::OnProductPathComplete() {
         product->gameObject()->SetActive(false);
         product->Stop();
     }
+    // The product is saved before its inputs leave the saved counts: an app
+    // run cut between the two writes keeps both rather than losing the item.
     AddProduct();
+    if (cyclesUnderWay > 0) {
+        --cyclesUnderWay;
+        SaveInputs();
+    }
     UpdateText();
     if (productWaiting) {
         productWaiting = false;
@@ -286,6 +300,7 @@ PD_COMPONENT(BuildingController, Behaviour) {
     t.Field("OnObjectAdded", &BuildingController::OnObjectAdded);
     t.Field("OnObjectDroped", &BuildingController::OnObjectDroped);
     t.State("productWaiting", &BuildingController::productWaiting);
+    t.State("cyclesUnderWay", &BuildingController::cyclesUnderWay);
     t.Op("OnPlayerEnterAdd", &BuildingController::OnPlayerEnterAdd);
     t.Op("OnPlayerExit", &BuildingController::OnPlayerExit);
     t.Op("OnPlayerEnterDrop", &BuildingController::OnPlayerEnterDrop);

@@ -5,7 +5,8 @@
 // model (dipped once) and lands on the product pile. Visitors fill the input
 // piles at the drop zone and empty the product pile at the pick zone; those
 // handlers and routines live in stations/machine_exchange.cpp, beside the
-// carriers they move items to and from. Every pile count is saved as it changes.
+// carriers they move items to and from. Every pile count is saved as it changes;
+// an input pile's saved count still holds what a cycle under way took from it.
 #pragma once
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     Event<> OnObjectAdded;                         // a product was added with a picker at the pick zone
     Event<> OnObjectDroped;                        // production took input with a dropper at the drop zone
     bool productWaiting = false;                   // a treated raw model waits for the product mover
+    // Cycles that took their inputs and have not put out their product yet.
+    // Their inputs stay in the input piles' saved counts until the product
+    // lands, so an app run that ends mid-cycle finds them back in the piles.
+    int cyclesUnderWay = 0;
 
     void Start() override;
 
@@ -112,6 +117,7 @@ public:
 private:
     PD_REGISTRY_FRIEND(BuildingController);
     void SavePile(size_t i);
+    void SaveInputs();
     void SaveProduct();
     void MakeKeys();
     void SetSprayBars(float y);

@@ -47,6 +47,7 @@ void BuildingHolder::Restore() {
     if (!data || !levelKey_.empty()) return;
     levelKey_ = keys::BuildingLevel(data->buildingName);
     paidKey_ = keys::BuildingPricePaid(data->buildingName);
+    offer_.reserve(std::string_view("Upgrade ").size() + data->buildingName.size());
     // What was bought in an earlier run comes back once; the record keeps it
     // through death reloads. A level gate saves 0 once bought.
     data->RestoreLevel(LoadInt(levelKey_));
@@ -272,7 +273,12 @@ void BuildingHolder::UpdateRequiredLevelText() {
     if (AtTop() && detailPopup) detailPopup->gameObject()->SetActive(false);
 }
 
-std::string BuildingHolder::Offer() const { return (IsObjectLocked() ? "Add " : "Upgrade ") + BuildingName(); }
+const std::string& BuildingHolder::Offer() const {
+    // Written into a kept buffer: stepping onto a pad builds no new text.
+    offer_.assign(IsObjectLocked() ? "Add " : "Upgrade ");
+    if (buildingData) offer_ += buildingData->buildingName;
+    return offer_;
+}
 
 void BuildingHolder::UpdateRequiredPopUpText() {
     if (UIController* ui = UIController::instance.get()) ui->UpdateRemainingPrice(Offer());

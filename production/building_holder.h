@@ -74,7 +74,7 @@ public:
     void UpdateRequiredPriceText();
     void UpdateRequiredLevelText();
     void UpdateRequiredPopUpText();
-    std::string Offer() const;  // "Add " or "Upgrade " and the building's name
+    const std::string& Offer() const;  // "Add " or "Upgrade " and the building's name
     void AddRawMaterialToMachine();
     void RemoveRawMaterialToMachine();
 
@@ -95,6 +95,7 @@ private:
 
     std::string levelKey_;  // saved-key names, made once so a payment tick builds no text
     std::string paidKey_;
+    mutable std::string offer_;  // Offer()'s text, kept so its room is reused
 };
 
 }  // namespace pd

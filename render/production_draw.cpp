@@ -39,12 +39,34 @@ void Machine(MeshBuilder& b) {
     b.Box({0, 0.72f, 1.32f}, {7.3f, 0.08f, 0.04f});  // a warning stripe on the front
 }
 
-// A unit strip of belt, 6.4 long and 1.7 wide, with cleats.
+// The belt's run: 6.4 long along X. Its chevrons are drawn on it, moved by
+// the belt's scroll, so a working belt is seen to run.
+constexpr float kBeltLength = 6.4f;
+constexpr int kBeltMarks = 8;
+constexpr float kMarkPitch = kBeltLength / kBeltMarks;
+constexpr float kMarkHalf = 0.35f;  // a chevron's half-length along the belt
+// One repeat of the belt's scroll moves it two chevrons on.
+constexpr float kScrollRepeat = 2.f * kMarkPitch;
+
+// A strip of belt, 6.4 long and 1.7 wide, with its rubber edges.
 void Belt(MeshBuilder& b) {
     b.Paint(glm::vec3(1.f), 1.f);
-    b.Box({0, 0, 0}, {6.4f, 0.08f, 1.7f});
+    b.Box({0, 0, 0}, {kBeltLength, 0.08f, 1.7f});
     b.Paint(kRubber, 0.f);
-    for (int i = 0; i < 12; ++i) b.Box({-3.0f + 0.55f * static_cast<float>(i), 0.05f, 0}, {0.06f, 0.05f, 1.6f});
+    for (float z : {-0.8f, 0.8f}) b.Box({0, 0.04f, z}, {kBeltLength, 0.05f, 0.1f});
+}
+
+// A chevron lying on the belt, pointing the way the belt runs (+X).
+void BeltChevron(MeshBuilder& b) {
+    b.Paint({0.95f, 0.78f, 0.22f}, 0.f);
+    constexpr float kArm = 0.9f, kAngle = 40.f;
+    const float along = 0.5f * kArm * std::cos(glm::radians(kAngle));
+    const float across = 0.5f * kArm * std::sin(glm::radians(kAngle));
+    for (float side : {-1.f, 1.f}) {
+        glm::mat4 m = glm::translate(glm::mat4(1.f), {kMarkHalf - along, 0.f, side * across});
+        m = glm::rotate(m, glm::radians(side * kAngle), {0.f, 1.f, 0.f});
+        b.Box(glm::scale(m, {kArm, 0.025f, 0.12f}));
+    }
 }
 
 // A nozzle post standing on the rail: the machine scales its height.
@@ -119,7 +141,7 @@ const ModelEntry kModels[] = {
     {"spray_nozzle", SprayNozzle, 0, false}, {"vat", Vat, 0, false},
     {"paint_pot", PaintPot, 0.3f, true},     {"tee", Tee, 0.35f, true},
     {"tee_print", TeePrint, 0.35f, true},    {"berries", Berries, 0.3f, true},
-    {"berry_bush", BerryBush, 1.2f, true},
+    {"berry_bush", BerryBush, 1.2f, true},   {"belt_chevron", BeltChevron, 0, false},
 };
 
 }  // namespace
@@ -133,6 +155,18 @@ bool BuildProductionMesh(std::string_view name, MeshData& d) {
     return BuildModel(kModels, std::size(kModels), name, d);
 }
 
+void AddBeltMarks(const glm::mat4& beltWorld, glm::vec2 scroll, MeshLibrary& meshes, FrameDraw& out) {
+    const int id = meshes.Id("belt_chevron");
+    const float shift = (scroll.y - std::floor(scroll.y)) * kScrollRepeat;
+    for (int i = 0; i < kBeltMarks; ++i) {
+        const float x = -0.5f * kBeltLength + std::fmod(static_cast<float>(i) * kMarkPitch + shift, kBeltLength);
+        // One coming round at either end would hang over it: it shows again at the other.
+        if (x - kMarkHalf < -0.5f * kBeltLength || x + kMarkHalf > 0.5f * kBeltLength) continue;
+        out.items.push_back(
+            {id, false, {beltWorld * glm::translate(glm::mat4(1.f), {x, 0.045f, 0.f}), glm::vec4(1.f)}});
+    }
+}
+
 bool EmitProductionParticles(const ParticleSystem& ps, glm::vec3 origin, std::vector<QuadInstance>& out) {
     const std::string& k = ps.kind;
     if (k != "spray" && k != "drips" && k != "splash") return false;
@@ -144,16 +178,17 @@ bool EmitProductionParticles(const ParticleSystem& ps, glm::vec3 origin, std::ve
         if (size > 0.f && col.w > 0.003f) out.push_back({{p, size}, col, {0.f, 1.f, 0.f, 0.f}});
     };
     if (k == "spray") {
-        // A fan of droplets from the arch down onto the belt, in waves.
-        for (int i = 0; i < 40; ++i) {
+        // A fan of droplets from the arch down onto the belt, in waves, big
+        // enough to read from the camera's height.
+        for (int i = 0; i < 56; ++i) {
             const float start = r.Range(0.f, 0.7f) * dur, life = 0.45f;
             const float u = (t - start) / life;
             const glm::vec2 disc = r.InsideUnitCircle();
             if (u < 0.f || u >= 1.f) continue;
             glm::vec3 p = origin + glm::vec3(disc.x * 0.5f * u, -1.4f * u, disc.y * 0.9f * u);
             glm::vec4 col = tint;
-            col.w *= 1.f - 0.6f * u;
-            quad(p, 0.09f, col);
+            col.w *= 1.f - 0.5f * u;
+            quad(p, 0.15f, col);
         }
     } else if (k == "drips") {
         // Drops falling from the model while the paint is wet.

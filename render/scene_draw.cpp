@@ -247,6 +247,10 @@ void CollectScene(const Scene& scene, const Camera& camera, MeshLibrary& meshes,
                 }
                 if (IsPerson(mr->mesh)) AddPerson(*o, world, id, color, meshes, out);
                 else out.items.push_back({id, transparent, {world, color}});
+                if (mr->mesh == "belt") {
+                    const Material* mat = mr->material.get();
+                    AddBeltMarks(world, mat ? mat->textureOffset : glm::vec2(0.f), meshes, out);
+                }
                 if (md.castsShadow) {
                     glm::vec3 p = o->position(), s = o->lossyScale();
                     float r = md.footprint * std::max(std::abs(s.x), std::abs(s.z));

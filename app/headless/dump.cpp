@@ -192,6 +192,7 @@ void AddMachines(Json& d, Runtime& rt) {
                                 {"inputs", inputs},
                                 {"products", Pile(m->completedProduct)},
                                 {"busy", m->IsBusy()},
+                                {"under_way", m->cyclesUnderWay},
                                 {"position", Vec(z.drop)},
                                 {"pick_position", Vec(z.pick)}});
         });

@@ -224,12 +224,16 @@ TEST_F(MachineTest, AddingTheMissingInputStartsAProductionAtOnceThatTakesOneOfEa
     EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
     EXPECT_EQ(Count(bc->itemsInInventory[1]), 0);
     EXPECT_TRUE(bc->rawMaterialPrefab->gameObject()->activeSelf());
-    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), 0);
-    EXPECT_EQ(Saved(keys::PileCount("Works", kCloth)), -1);
+    // The saved counts give up the inputs only once the product has landed.
+    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), 1);
+    EXPECT_EQ(Saved(keys::PileCount("Works", kCloth)), 0);
     Run(kRawTrip + kProductTrip);
     EXPECT_EQ(Count(bc->completedProduct), 1);
     EXPECT_EQ(bc->completedProduct.stackSize->text, "1");
     EXPECT_FALSE(bc->IsBusy());
+    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), 0);
+    EXPECT_EQ(Saved(keys::PileCount("Works", kCloth)), -1);
+    EXPECT_EQ(Saved(keys::ProductPileCount("Works", kPaint)), 0);
 }
 
 TEST_F(MachineTest, TheProductPileEndsAtCapacityWithTwoModelsUnderWay) {
@@ -302,7 +306,7 @@ TEST_F(MachineTest, SavedCountsComeBackWholeAndAnInputAndAProductOfOneKindKeepTh
     // Each pile under its own key: taking products made room, and production
     // took inputs, each saved where it belongs.
     EXPECT_EQ(Saved(keys::ProductPileCount("Works", kPaint)), bc->completedProduct.currentStackCount);
-    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), bc->itemsInInventory[0].currentStackCount);
+    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), bc->itemsInInventory[0].currentStackCount + bc->cyclesUnderWay);
     EXPECT_LT(bc->itemsInInventory[0].currentStackCount, 2);
 }
 
@@ -314,18 +318,47 @@ TEST_F(MachineTest, ARestartBringsBackEveryPile) {
     rt->Frame();
     for (ItemTypes k : {kPaint, kPaint, kPaint, kCloth, kCloth}) bc->CanAddItem(k);
     Run(kRawTrip + kProductTrip + 1.f);  // one shirt made, the second under way
-    const int paint = Count(bc->itemsInInventory[0]), cloth = Count(bc->itemsInInventory[1]);
-    const int shirts = Count(bc->completedProduct);
-    ASSERT_EQ(shirts, 1);
+    ASSERT_EQ(Count(bc->completedProduct), 1);
+    ASSERT_EQ(bc->cyclesUnderWay, 1);
+    ASSERT_EQ(Count(bc->itemsInInventory[1]), 0);
 
-    OpenRuntime();  // a new app run on the same store
+    OpenRuntime();  // a new app run on the same store, the second shirt's inputs on the belt
     Level();
     bc = Machine(s);
     rt->Frame();
-    EXPECT_EQ(Count(bc->itemsInInventory[0]), paint);
-    EXPECT_EQ(Count(bc->itemsInInventory[1]), cloth);
-    EXPECT_EQ(Count(bc->completedProduct), shirts);
-    EXPECT_EQ(Shown(bc->itemsInInventory[0]), paint);
+    // The cut cycle's inputs are back in their piles: nothing lost, nothing made.
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 2);
+    EXPECT_EQ(Count(bc->itemsInInventory[1]), 1);
+    EXPECT_EQ(Count(bc->completedProduct), 1);
+    EXPECT_EQ(Shown(bc->itemsInInventory[0]), 2);
+    // They make the second shirt in this run, and every item is accounted for.
+    Run(kRawTrip + kProductTrip + 1.f);
+    EXPECT_EQ(Count(bc->completedProduct), 2);
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
+    EXPECT_EQ(Count(bc->itemsInInventory[1]), 0);
+    EXPECT_EQ(bc->cyclesUnderWay, 0);
+    EXPECT_EQ(Saved(keys::PileCount("Works", kPaint)), 0);
+    EXPECT_EQ(Saved(keys::PileCount("Works", kCloth)), -1);
+}
+
+// An upgrade reads the piles back from their saved counts while a model is on
+// the belt: the inputs it carries are not counted into the piles a second time.
+TEST_F(MachineTest, AnUpgradeMidCycleMakesNoInputFromNothing) {
+    Shape s;
+    s.inputs = {kPaint, kCloth};
+    s.product = kShirt;
+    BuildingController* bc = Machine(s);
+    rt->Frame();
+    for (ItemTypes k : {kPaint, kPaint, kCloth}) bc->CanAddItem(k);
+    Run(1.f);
+    ASSERT_EQ(bc->cyclesUnderWay, 1);
+    bc->UpdateStack(bc->buildingData);
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
+    EXPECT_EQ(Count(bc->itemsInInventory[1]), 0);
+    Run(kRawTrip + kProductTrip);
+    EXPECT_EQ(Count(bc->completedProduct), 1);
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
+    EXPECT_FALSE(bc->IsBusy());
 }
 
 TEST_F(MachineTest, RemovingRawMaterialLowersThePilesThatHaveSomeAndSavesEach) {

@@ -68,10 +68,15 @@ TEST(ParkMachines, EveryPileComesBackAfterARestart) {
     EXPECT_LT(Count(paint["inputs"][0]), 5);  // it made something
     EXPECT_GT(Count(paint["products"]), 0);
     EXPECT_LT(Count(a["machines"][1]["inputs"][1]), 2);
+    // The first run ends with models on the paint machine's belt.
+    EXPECT_GT(paint["under_way"].get<int>(), 0);
     for (size_t m = 0; m < 2; ++m) {
         const nlohmann::json &x = a["machines"][m], &y = b["machines"][m];
         SCOPED_TRACE(x["name"].get<std::string>());
-        for (size_t i = 0; i < x["inputs"].size(); ++i) EXPECT_EQ(Count(y["inputs"][i]), Count(x["inputs"][i]));
+        // A cycle the first run left on the belt has its inputs back in the piles.
+        const int underWay = x["under_way"].get<int>();
+        for (size_t i = 0; i < x["inputs"].size(); ++i)
+            EXPECT_EQ(Count(y["inputs"][i]), Count(x["inputs"][i]) + underWay);
         EXPECT_EQ(Count(y["products"]), Count(x["products"]));
         EXPECT_EQ(y["position"].size(), 3u);
         EXPECT_EQ(y["pick_position"].size(), 3u);
@@ -98,6 +103,27 @@ TEST(ParkMachines, TheBotFetchesFeedsAndTakesProducts) {
     EXPECT_GT(Count(dye["inputs"][0]) + made, 0) << d["machines"];
     for (const auto& m : d["machines"])
         for (const auto& p : m["inputs"]) EXPECT_LE(Count(p), p["max"].get<int>() + 2);
+}
+
+// A player's drive (content/scripts/paint_run.json): a load of berries from
+// the patch into the paint machine, two pots of paint away from its pick
+// zone. Every basket fed is somewhere at the end: on the pile, on the belt,
+// or made into paint on the pile or the truck.
+TEST(ParkMachines, APlayerFeedsThePaintMachineAndDrivesOffWithPaint) {
+    ResetSocialForTests();
+    testing::FreshDir fresh("paddock-machines-drive");
+    ASSERT_FALSE(fresh.path.empty());
+    const std::string out = (fresh.path / "dump.json").string();
+    const std::string script = std::string(PADDOCK_SOURCE_DIR) + "/content/scripts/paint_run.json";
+    ASSERT_EQ(app::RunSim({"--input", script, "--dump", out}, false), 0);
+    const nlohmann::json d = Read(out);
+    ASSERT_FALSE(d.is_discarded());
+    const nlohmann::json& paint = d["machines"][0];
+    const int carried = d["truck"]["carried"].value("Paint_Product", 0);
+    EXPECT_EQ(carried, 2);
+    EXPECT_EQ(d["truck"]["carried"].value("Pigment_Raw", 0), 0);
+    EXPECT_EQ(Count(paint["inputs"][0]) + paint["under_way"].get<int>() + Count(paint["products"]) + carried, 6)
+        << paint;
 }
 
 class ParkMachineTest : public testing::GameWorldTest {

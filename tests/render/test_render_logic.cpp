@@ -322,5 +322,42 @@ TEST(RenderPeople, AWalkingFigureSwingsItsLegs) {
     Camera::SetScreenSize(450, 800);
 }
 
+// A running belt is seen to run: its chevrons lie on it and move east with
+// its scroll, a quarter repeat moving each one half a chevron on.
+TEST(RenderBelt, ItsChevronsMoveWithTheScroll) {
+    Camera::SetScreenSize(390, 844);
+    Runtime rt(RuntimeOptions{PADDOCK_SOURCE_DIR, 1});
+    Camera* cam = CameraAtMinusTen(rt);
+    MeshLibrary meshes;
+    Material belt;
+    GameObject* o = rt.CreateObject("Belt");
+    o->SetPosition({0, 0, 5});
+    auto* mr = o->AddComponent<MeshRenderer>();
+    mr->mesh = "belt";
+    mr->material = &belt;
+    auto marks = [&](float scroll) {
+        belt.textureOffset = {0.f, scroll};
+        FrameDraw frame;
+        CollectScene(*rt.activeScene(), *cam, meshes, frame);
+        std::vector<float> x;
+        for (const DrawItem& it : frame.items)
+            if (it.mesh == meshes.Id("belt_chevron")) x.push_back(it.instance.model[3].x);
+        std::sort(x.begin(), x.end());
+        return x;
+    };
+    const std::vector<float> before = marks(3.f), after = marks(3.25f);
+    ASSERT_GE(before.size(), 6u);
+    ASSERT_GE(after.size(), 6u);
+    EXPECT_EQ(marks(4.f), before) << "a whole repeat looks the same";
+    for (float x : after) {
+        EXPECT_LT(std::abs(x), 3.2f);
+        const bool moved =
+            std::any_of(before.begin(), before.end(), [x](float b) { return std::abs(b + 0.4f - x) < 1e-3f; });
+        EXPECT_TRUE(moved || x < before.front()) << x;
+    }
+    EXPECT_NE(before, after);
+    Camera::SetScreenSize(450, 800);
+}
+
 }  // namespace
 }  // namespace pd::render
