@@ -475,7 +475,6 @@ void Runtime::Invoke(Behaviour* b, std::string_view method, float seconds) {
     }
     Invocation inv;
     inv.target = b;
-    inv.method.assign(method.data(), method.size());
     inv.op = op;
     inv.due = now_ + SecondsToTicks(seconds);
     inv.issuedFrame = frame_;
@@ -484,12 +483,12 @@ void Runtime::Invoke(Behaviour* b, std::string_view method, float seconds) {
 
 void Runtime::CancelInvoke(const Behaviour* b, std::string_view method) {
     for (auto& inv : invokes_)
-        if (!inv.fired && inv.target.get() == b && inv.method == method) inv.fired = true;
+        if (!inv.fired && inv.target.get() == b && inv.op->name == method) inv.fired = true;
 }
 
 bool Runtime::IsInvoking(const Behaviour* b, std::string_view method) const {
     for (const auto& inv : invokes_)
-        if (!inv.fired && inv.target.get() == b && inv.method == method) return true;
+        if (!inv.fired && inv.target.get() == b && inv.op->name == method) return true;
     return false;
 }
 

@@ -260,8 +260,7 @@ private:
 
     struct Invocation {
         Ref<Behaviour> target;
-        std::string method;
-        const OpInfo* op = nullptr;
+        const OpInfo* op = nullptr;  // its name is the method's: the registry outlives every runtime
         Ticks due = 0;
         int64_t issuedFrame = 0;
         bool fired = false;

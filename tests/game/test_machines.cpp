@@ -341,6 +341,26 @@ TEST_F(MachineTest, ARestartBringsBackEveryPile) {
     EXPECT_EQ(Saved(keys::PileCount("Works", kCloth)), -1);
 }
 
+// An upgrade reads the piles back from their saved counts while a model is on
+// the belt: the inputs it carries are not counted into the piles a second time.
+TEST_F(MachineTest, AnUpgradeMidCycleMakesNoInputFromNothing) {
+    Shape s;
+    s.inputs = {kPaint, kCloth};
+    s.product = kShirt;
+    BuildingController* bc = Machine(s);
+    rt->Frame();
+    for (ItemTypes k : {kPaint, kPaint, kCloth}) bc->CanAddItem(k);
+    Run(1.f);
+    ASSERT_EQ(bc->cyclesUnderWay, 1);
+    bc->UpdateStack(bc->buildingData);
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
+    EXPECT_EQ(Count(bc->itemsInInventory[1]), 0);
+    Run(kRawTrip + kProductTrip);
+    EXPECT_EQ(Count(bc->completedProduct), 1);
+    EXPECT_EQ(Count(bc->itemsInInventory[0]), 1);
+    EXPECT_FALSE(bc->IsBusy());
+}
+
 TEST_F(MachineTest, RemovingRawMaterialLowersThePilesThatHaveSomeAndSavesEach) {
     Shape s;
     s.inputs = {kPaint, kCloth};
