@@ -69,6 +69,7 @@ RoutineScheduler::RoutineScheduler() {
     slots_.reserve(1024);
     extras_.reserve(1024);
     order_.reserve(1024);
+    tweenWaiters_.reserve(256);  // the first routines to wait for a tween must not grow it mid-frame
     current_ = this;
 }
 

@@ -87,7 +87,8 @@ public:
     TextAlign alignment = TextAlign::MiddleCenter;
 
     float& alphaRef() { return color.w; }
-    void SetText(std::string t) { text = std::move(t); }
+    // Copies into the text's own buffer, so a label that changes every frame allocates only when it grows.
+    void SetText(const std::string& t) { text.assign(t); }
 };
 
 // A bar that shows a value; its fill image's fillAmount follows the value.
