@@ -135,7 +135,7 @@ void ObjectStackController::LandCatch(Ref<PlayerStackController> inventory) {
     }
     CatchLanded().Raise(*this);
     if (LineRendererController* lasso = LineRendererController::instance.get()) lasso->points.clear();
-    // The tour started above is owned here and ends with the station.
+    // A caught dinosaur leaves with its station; a tutorial station outlives its catch.
     if (!isTutorial) Destroy(gameObject());
     if (inv)
         if (GameObject* tuck = inv->PlayerTuck.get()) DoShakeScale(tuck, 0.1f, glm::vec3(0.005f), 1, 90.f, true);
