@@ -194,9 +194,7 @@ private:
     // Machines and hangers earn nothing until their goals use them: those pads are theirs to buy.
     static bool Sells(const PadView& p) { return p.kind != "Paint" && p.kind != "Cloth" && p.kind != "Pole"; }
     static const PadView* Target(const Snapshot& s, const glm::vec3* skip) {
-        auto it = s.hud.find("cash");
-        if (it == s.hud.end()) return nullptr;
-        const std::optional<long long> cash = LabelNumber(it->second);
+        const std::optional<long long> cash = HudCash(s);
         if (!cash) return nullptr;
         // Pens earn: while one is for sale the cash is kept for it.
         const bool penLeft = std::any_of(s.pads.begin(), s.pads.end(), [](const PadView& p) { return p.pen; });
@@ -391,6 +389,11 @@ public:
 };
 
 }  // namespace
+
+std::optional<long long> HudCash(const Snapshot& s) {
+    auto it = s.hud.find("cash");
+    return it == s.hud.end() ? std::nullopt : LabelNumber(it->second);
+}
 
 std::optional<long long> LabelNumber(const std::string& text) {
     long long v = 0;

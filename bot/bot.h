@@ -115,6 +115,8 @@ struct Command {
 
 // The digits of a label ("1,250" -> 1250); none when it has no digit.
 std::optional<long long> LabelNumber(const std::string& text);
+// The balance the HUD shows; none when the HUD has no readable cash label.
+std::optional<long long> HudCash(const Snapshot& s);
 
 // What the bot keeps between frames; goals share it.
 struct Memory {

@@ -103,9 +103,7 @@ private:
         return false;
     }
     static const PadView* Target(const Snapshot& s) {
-        auto it = s.hud.find("cash");
-        if (it == s.hud.end()) return nullptr;
-        const long long cash = LabelNumber(it->second).value_or(0);
+        const long long cash = HudCash(s).value_or(0);
         const PadView* best = nullptr;
         for (const PadView& p : s.pads) {
             if (p.kind != "Pole" || p.price <= 0 || p.price > cash) continue;

@@ -114,8 +114,8 @@ private:
             pensLeft = pensLeft || (p.pen && p.price > 0);
             machinesLeft = machinesLeft || ((p.kind == "Paint" || p.kind == "Cloth") && p.price > 0);
         }
-        if (auto it = s.hud.find("cash"); it != s.hud.end()) {
-            const long long cash = LabelNumber(it->second).value_or(0);
+        if (const std::optional<long long> hudCash = HudCash(s)) {
+            const long long cash = *hudCash;
             for (size_t i = 0; i < s.pads.size(); ++i) {
                 const PadView& p = s.pads[i];
                 if ((p.kind == "Paint" || p.kind == "Cloth") && !pensLeft && p.price > 0 && p.price <= cash)

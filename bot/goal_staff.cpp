@@ -16,9 +16,7 @@ public:
 
 private:
     static const PadView* Target(const Snapshot& s) {
-        auto it = s.hud.find("cash");
-        if (it == s.hud.end()) return nullptr;
-        const std::optional<long long> cash = LabelNumber(it->second);
+        const std::optional<long long> cash = HudCash(s);
         if (!cash) return nullptr;
         for (const PadView& p : s.pads)
             if (p.pen || p.kind == "Level") return nullptr;  // the pens and the gate first

@@ -42,9 +42,7 @@ public:
 private:
     // The pad the arrow points at, when the cash covers what it still asks.
     static const PadView* Pad(const Snapshot& s) {
-        auto it = s.hud.find("cash");
-        if (it == s.hud.end()) return nullptr;
-        const std::optional<long long> cash = LabelNumber(it->second);
+        const std::optional<long long> cash = HudCash(s);
         if (!cash) return nullptr;
         for (const PadView& p : s.pads)
             if (Flat(p.zone, s.guide.target) < 2.f && p.price > 0 && p.price <= *cash) return &p;
