@@ -120,7 +120,7 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     r.target = target ? target->entityId() : EntityId{};
     r.start = now_;
     r.duration = SecondsToTicks(seconds);
-    order_.push_back({idx, gen});
+    order_.push_back({idx, gen, r.target.slot, target});
     ++live_;
     return idx;
 }
@@ -280,7 +280,7 @@ void TweenManager::Apply(Rec& r, float t, Entity* target) {
     }
 }
 
-bool TweenManager::Advance(uint32_t slot, Ticks local) {
+bool TweenManager::Advance(uint32_t slot, Ticks local, Entity** seen) {
     Rec* r = &recs_[slot];
     const uint32_t gen = r->gen;
     Entity* target = nullptr;
@@ -291,6 +291,7 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
             Free(slot);
             return false;
         }
+        if (seen) *seen = target;
     }
     Ticks t = local - r->delay;
     if (t < 0) return false;
@@ -337,6 +338,30 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
     return true;
 }
 
+namespace {
+// How far ahead the pass fetches: enough entries to cover a trip to memory.
+constexpr size_t kFetchAhead = 8;
+
+void FetchAhead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+}  // namespace
+
+void TweenManager::FetchEntry(const Entry& e) const {
+    if (e.slot < recs_.size()) FetchAhead(&recs_[e.slot]);
+    if (e.targetSlot && e.targetSlot < g_entityTable.size()) FetchAhead(&g_entityTable[e.targetSlot]);
+    if (e.seen) {
+        // An object's transform sits at its front, over at most two lines.
+        const char* p = reinterpret_cast<const char*>(e.seen);
+        FetchAhead(p + sizeof(void*));
+        FetchAhead(p + 63);
+    }
+}
+
 void TweenManager::Run() {
     // One walk advances the tweens and packs the ones still running; a tween a
     // later callback kills in this pass leaves a stale entry that the next pass
@@ -346,10 +371,11 @@ void TweenManager::Run() {
     inPass_ = true;
     passCleared_ = false;
     for (size_t i = 0; i < n; ++i) {
-        const Entry e = order_[i];
+        if (i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
+        Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
         if (!r || r->inSequence) continue;
-        Advance(e.slot, now_ - r->start);
+        Advance(e.slot, now_ - r->start, &e.seen);
         // Everything was cleared meanwhile: order_ holds only what started since.
         if (passCleared_) {
             inPass_ = false;

@@ -193,16 +193,23 @@ private:
     void Free(uint32_t slot);
     // Advances a tween to local time `local` (ticks since its own start);
     // returns true once complete. Completion callbacks run from here.
-    bool Advance(uint32_t slot, Ticks local);
+    // `seen` receives the target found alive, for the next pass's fetch ahead.
+    bool Advance(uint32_t slot, Ticks local, Entity** seen = nullptr);
     void Apply(Rec& r, float t, Entity* target);
     void Capture(Rec& r, GameObject* go);
     void KillRec(uint32_t slot, bool complete);
     // A completed tween resumes the routines waiting for it.
     void Completed(uint32_t slot, uint32_t gen, bool awaited);
 
+    // A tween in run order. The target's slot and where the target was last
+    // seen let the pass fetch a few entries ahead while records, entity slots
+    // and objects lie scattered; they are hints only, never trusted.
     struct Entry {
         uint32_t slot, gen;
+        uint32_t targetSlot = 0;
+        Entity* seen = nullptr;
     };
+    void FetchEntry(const Entry& e) const;
     std::vector<Rec> recs_;
     std::vector<uint32_t> free_;
     std::vector<Entry> order_;
