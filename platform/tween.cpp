@@ -85,6 +85,7 @@ TweenManager::TweenManager() {
     recs_.resize(1);
     recs_.reserve(1024);
     order_.reserve(1024);
+    touched_.resize(1024 / 64);
     g_tweens = this;
 }
 TweenManager::~TweenManager() {
@@ -95,6 +96,7 @@ void TweenManager::Clear() {
     for (size_t i = 1; i < recs_.size(); ++i)
         if (recs_[i].live) Free(static_cast<uint32_t>(i));
     order_.clear();
+    holes_ = 0;
     if (inPass_) passCleared_ = true;
 }
 
@@ -106,6 +108,7 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     } else {
         idx = static_cast<uint32_t>(recs_.size());
         recs_.emplace_back();
+        if ((idx >> 6) >= touched_.size()) touched_.push_back(0);
     }
     Rec& r = recs_[idx];
     uint32_t gen = r.gen;
@@ -120,7 +123,11 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     r.target = target ? target->entityId() : EntityId{};
     r.start = now_;
     r.duration = SecondsToTicks(seconds);
-    order_.push_back({idx, gen, r.target.slot, target});
+    Entry& e = order_.emplace_back();
+    e.slot = idx;
+    e.gen = gen;
+    e.target = r.target;
+    e.seen = target;
     ++live_;
     return idx;
 }
@@ -139,6 +146,7 @@ void TweenManager::Free(uint32_t slot) {
         if (c.slot && Get(c.slot, c.gen)) Free(c.slot);
     const bool awaited = r.awaited;
     const uint32_t gen = r.gen;
+    Touch(slot);
     r.live = false;
     r.awaited = false;
     r.onComplete = nullptr;
@@ -280,7 +288,7 @@ void TweenManager::Apply(Rec& r, float t, Entity* target) {
     }
 }
 
-bool TweenManager::Advance(uint32_t slot, Ticks local, Entity** seen) {
+bool TweenManager::Advance(uint32_t slot, Ticks local) {
     Rec* r = &recs_[slot];
     const uint32_t gen = r->gen;
     Entity* target = nullptr;
@@ -291,7 +299,6 @@ bool TweenManager::Advance(uint32_t slot, Ticks local, Entity** seen) {
             Free(slot);
             return false;
         }
-        if (seen) *seen = target;
     }
     Ticks t = local - r->delay;
     if (t < 0) return false;
@@ -338,8 +345,47 @@ bool TweenManager::Advance(uint32_t slot, Ticks local, Entity** seen) {
     return true;
 }
 
+void TweenManager::CopyInto(Entry& e, const Rec& r) {
+    Untouch(e.slot);
+    e.copied = false;
+    switch (r.kind) {
+        case Kind::Move:
+        case Kind::MoveBy:
+        case Kind::LocalMove:
+        case Kind::Scale: break;
+        default: return;
+    }
+    if (!r.captured || !r.target || r.duration <= 0) return;
+    e.begin = r.start + r.delay;
+    e.end = e.begin + r.duration;
+    e.length = static_cast<float>(r.duration);
+    e.kind = r.kind;
+    e.ease = r.ease;
+    e.a = r.a;
+    e.d = r.b - r.a;
+    e.copied = true;
+}
+
+bool TweenManager::StepCopied(Entry& e) {
+    // The same sums as Advance and Apply, in the same order, so the same bits.
+    const Ticks t = now_ - e.begin;
+    if (t < 0 || now_ >= e.end) return false;
+    Entity* target = Entity::Lookup(e.target);
+    if (!target) return false;  // the long way frees it
+    if (e.seen != target) e.seen = target;  // an entry stays clean while its target stays put
+    const float u = std::min(1.f, static_cast<float>(t) / e.length);
+    const glm::vec3 v = e.a + e.d * EaseValue(static_cast<Ease>(e.ease), u);
+    auto* go = static_cast<GameObject*>(target);
+    switch (e.kind) {
+        case Kind::Scale: go->SetLocalScale(v); break;
+        case Kind::LocalMove: go->SetLocalPosition(v); break;
+        default: go->SetPosition(v);
+    }
+    return true;
+}
+
 namespace {
-// How far ahead the pass fetches: enough entries to cover a trip to memory.
+// How many entries ahead the pass fetches a target's entity slot and object.
 constexpr size_t kFetchAhead = 8;
 
 void FetchAhead(const void* p) {
@@ -352,45 +398,69 @@ void FetchAhead(const void* p) {
 }  // namespace
 
 void TweenManager::FetchEntry(const Entry& e) const {
-    if (e.slot < recs_.size()) FetchAhead(&recs_[e.slot]);
-    if (e.targetSlot && e.targetSlot < g_entityTable.size()) FetchAhead(&g_entityTable[e.targetSlot]);
-    if (e.seen) {
-        // An object's transform sits at its front, over at most two lines.
-        const char* p = reinterpret_cast<const char*>(e.seen);
-        FetchAhead(p + sizeof(void*));
-        FetchAhead(p + 63);
-    }
+    if (!e.copied) return;
+    if (e.target.slot < g_entityTable.size()) FetchAhead(&g_entityTable[e.target.slot]);
+    // An object's transform sits at its front, over at most two lines.
+    const char* p = reinterpret_cast<const char*>(e.seen);
+    FetchAhead(p + sizeof(void*));
+    FetchAhead(p + 63);
 }
 
 void TweenManager::Run() {
-    // One walk advances the tweens and packs the ones still running; a tween a
-    // later callback kills in this pass leaves a stale entry that the next pass
-    // drops. Tweens started during the pass run from the next frame.
+    // One walk advances the tweens and drops the ones gone; a tween a later
+    // callback kills in this pass leaves a stale entry that the next pass
+    // drops. Tweens started during the pass run from the next frame. Packing
+    // moves every entry after the first gap, so gaps are left as holes until
+    // they are many.
     const size_t n = order_.size();
+    const bool pack = holes_ * 4 > n;
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
+        if (kFetchAhead && i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
+        if (order_[i].slot == 0) {
+            if (!pack) ++w;
+            continue;
+        }
+        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i])) {
+            if (w != i) order_[w] = order_[i];
+            ++w;
+            continue;
+        }
         Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
-        if (!r || r->inSequence) continue;
-        Advance(e.slot, now_ - r->start, &e.seen);
-        // Everything was cleared meanwhile: order_ holds only what started since.
-        if (passCleared_) {
-            inPass_ = false;
-            return;
+        bool keep = false;
+        if (r && !r->inSequence) {
+            Advance(e.slot, now_ - r->start);
+            // Everything was cleared meanwhile: order_ holds only what started since.
+            if (passCleared_) {
+                inPass_ = false;
+                return;
+            }
+            r = Get(e.slot, e.gen);
+            keep = r && !r->inSequence;
+            if (keep) CopyInto(e, *r);
         }
-        r = Get(e.slot, e.gen);
-        if (r && !r->inSequence) order_[w++] = e;
+        Keep(e, keep, pack, w);
     }
     inPass_ = false;
     for (size_t i = n; i < order_.size(); ++i) {
-        Entry e = order_[i];
+        const Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
-        if (r && !r->inSequence) order_[w++] = e;
+        Keep(e, r && !r->inSequence, pack, w);
     }
     order_.resize(w);
+    if (pack) holes_ = 0;
+}
+
+void TweenManager::Keep(const Entry& e, bool keep, bool pack, size_t& w) {
+    if (keep) {
+        order_[w++] = e;
+    } else if (!pack) {
+        order_[w++].slot = 0;
+        ++holes_;
+    }
 }
 
 void TweenManager::KillRec(uint32_t slot, bool complete) {
@@ -430,6 +500,13 @@ struct TweenAccess {
         auto* m = TweenManager::Current();
         return m ? m->Get(slot, gen) : nullptr;
     }
+    // The record, for a change the pass must see.
+    static TweenManager::Rec* Edit(uint32_t slot, uint32_t gen) {
+        auto* m = TweenManager::Current();
+        auto* r = m ? m->Get(slot, gen) : nullptr;
+        if (r) m->Touch(slot);
+        return r;
+    }
     static Tween Make(TweenManager::Kind kind, Entity* target, float seconds) {
         auto* m = TweenManager::Current();
         if (!m) return {};
@@ -440,11 +517,11 @@ struct TweenAccess {
 using K = TweenManager::Kind;
 
 Tween& Tween::SetEase(Ease e) {
-    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->ease = static_cast<uint8_t>(e);
+    if (auto* r = TweenAccess::Edit(slot_, gen_)) r->ease = static_cast<uint8_t>(e);
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->delay = SecondsToTicks(seconds);
+    if (auto* r = TweenAccess::Edit(slot_, gen_)) r->delay = SecondsToTicks(seconds);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> fn) {
@@ -469,7 +546,7 @@ void Tween::Kill(bool complete) {
 namespace {
 // Adds `t` to the sequence at `at` ticks and stretches the sequence to cover it.
 void AddToSequence(TweenManager::Rec* seq, Tween t, Ticks at) {
-    auto* r = TweenAccess::Rec(t.slot(), t.gen());
+    auto* r = TweenAccess::Edit(t.slot(), t.gen());
     if (!seq || !r || seq == r) return;
     r->inSequence = true;
     seq->children.push_back({at, t.slot(), t.gen(), nullptr, false});
