@@ -366,21 +366,41 @@ void TweenManager::CopyInto(Entry& e, const Rec& r) {
     e.copied = true;
 }
 
-bool TweenManager::StepCopied(Entry& e) {
-    // The same sums as Advance and Apply, in the same order, so the same bits.
+namespace {
+// Copied tweens wait here to be eased together: the eases of a batch do not
+// depend on each other, so their long chains of sums overlap.
+constexpr size_t kBatch = 16;
+struct Batched {
+    GameObject* object;
+    glm::vec3 a, d;
+    float u;
+    TweenManager::Kind kind;
+    uint8_t ease;
+};
+
+// The same sums as Advance and Apply, in the same order, so the same bits.
+void EaseAndWrite(const Batched* b, size_t n) {
+    float eased[kBatch];
+    for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(b[k].ease), b[k].u);
+    for (size_t k = 0; k < n; ++k) {
+        const glm::vec3 v = b[k].a + b[k].d * eased[k];
+        switch (b[k].kind) {
+            case TweenManager::Kind::Scale: b[k].object->SetLocalScale(v); break;
+            case TweenManager::Kind::LocalMove: b[k].object->SetLocalPosition(v); break;
+            default: b[k].object->SetPosition(v);
+        }
+    }
+}
+}  // namespace
+
+bool TweenManager::StepCopied(Entry& e, void* out) {
     const Ticks t = now_ - e.begin;
     if (t < 0 || now_ >= e.end) return false;
     Entity* target = Entity::Lookup(e.target);
     if (!target) return false;  // the long way frees it
     if (e.seen != target) e.seen = target;  // an entry stays clean while its target stays put
-    const float u = std::min(1.f, static_cast<float>(t) / e.length);
-    const glm::vec3 v = e.a + e.d * EaseValue(static_cast<Ease>(e.ease), u);
-    auto* go = static_cast<GameObject*>(target);
-    switch (e.kind) {
-        case Kind::Scale: go->SetLocalScale(v); break;
-        case Kind::LocalMove: go->SetLocalPosition(v); break;
-        default: go->SetPosition(v);
-    }
+    *static_cast<Batched*>(out) = {static_cast<GameObject*>(target), e.a, e.d,
+                                   std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
     return true;
 }
 
@@ -417,17 +437,26 @@ void TweenManager::Run() {
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
+    Batched batch[kBatch];
+    size_t batched = 0;
     for (size_t i = 0; i < n; ++i) {
         if (kFetchAhead && i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
         if (order_[i].slot == 0) {
             if (!pack) ++w;
             continue;
         }
-        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i])) {
+        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], &batch[batched])) {
+            if (++batched == kBatch) {
+                EaseAndWrite(batch, batched);
+                batched = 0;
+            }
             if (w != i) order_[w] = order_[i];
             ++w;
             continue;
         }
+        // What runs the long way may run game code: it sees every tween before it applied.
+        EaseAndWrite(batch, batched);
+        batched = 0;
         Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
         bool keep = false;
@@ -444,6 +473,7 @@ void TweenManager::Run() {
         }
         Keep(e, keep, pack, w);
     }
+    EaseAndWrite(batch, batched);
     inPass_ = false;
     for (size_t i = n; i < order_.size(); ++i) {
         const Entry e = order_[i];

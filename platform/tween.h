@@ -215,8 +215,9 @@ private:
         bool copied = false;       // the fields below `slot, gen` hold the record's
         glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
     };
-    // Runs a copied entry part way through; false sends it the long way.
-    bool StepCopied(Entry& e);
+    // Readies a copied entry part way through for the batch at `out`; false
+    // sends it the long way.
+    bool StepCopied(Entry& e, void* out);
     // Copies a running plain tween's record into its entry.
     void CopyInto(Entry& e, const Rec& r);
     void Touch(uint32_t slot) { touched_[slot >> 6] |= uint64_t{1} << (slot & 63); }
