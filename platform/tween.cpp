@@ -397,10 +397,10 @@ bool TweenManager::StepCopied(Entry& e, void* out) {
     const Ticks t = now_ - e.begin;
     if (t < 0 || now_ >= e.end) return false;
     Entity* target = Entity::Lookup(e.target);
-    if (!target) return false;  // the long way frees it
+    if (!target) return false;              // the long way frees it
     if (e.seen != target) e.seen = target;  // an entry stays clean while its target stays put
-    *static_cast<Batched*>(out) = {static_cast<GameObject*>(target), e.a, e.d,
-                                   std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
+    *static_cast<Batched*>(out) = {
+        static_cast<GameObject*>(target), e.a, e.d, std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
     return true;
 }
 
