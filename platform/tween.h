@@ -212,7 +212,7 @@ private:
         float length = 0.f;  // the duration, as the pass divides by it
         Kind kind = Kind::Callback;
         uint8_t ease = 0;
-        bool copied = false;       // the fields below `slot, gen` hold the record's
+        bool copied = false;       // begin to d hold the running record's fields
         glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
     };
     // Readies a copied entry part way through for the batch at `out`; false
