@@ -1,6 +1,7 @@
 #include "platform/navigation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
     static uint32_t builds = 0;
     build_ = ++builds;
     cols_ = rows_ = walkableCount_ = 0;
+    level_ = false;
     walkable_.clear();
     height_.clear();
     island_.clear();
@@ -168,6 +170,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
     }
 
     BuildRuns();
+    level_ = std::all_of(height_.begin(), height_.end(), [](float h) { return std::bit_cast<uint32_t>(h) == 0u; });
 
     g_.assign(n, 0.f);
     parent_.assign(n, -1);
@@ -583,7 +586,7 @@ PathStatus NavMesh::FindPath(glm::vec3 start, glm::vec3 end, std::vector<glm::ve
 
 // --- agents --------------------------------------------------------------------
 
-Agent::Agent(NavMesh& mesh, glm::vec3 position) : mesh_(&mesh), position_(position) {
+Agent::Agent(NavMesh& mesh, glm::vec3 position) : position_(position), mesh_(&mesh) {
     // Most paths have a few corners; a longer first one then needs no allocation mid-play.
     path_.reserve(kPathReserve);
     Warp(position);
@@ -605,6 +608,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
     position_ = path_.front();
     next_ = 1;
     UpdateTail();
+    Aim();
     return true;
 }
 
@@ -638,7 +642,7 @@ void Agent::SetEnabled(bool enabled) {
 
 float Agent::RemainingDistance() const {
     if (next_ >= path_.size()) return 0.f;
-    float d = glm::length(XZ(path_[next_]) - XZ(position_)) + tail_;
+    float d = toCorner_ + tail_;
     // Once stopped, game code comparing against the stopping distance must see
     // arrival even if rounding left the sum a hair above it.
     return stopped_ ? std::min(d, stoppingDistance_) : d;
@@ -650,11 +654,24 @@ void Agent::UpdateTail() {
     for (size_t i = next_ + 1; i < path_.size(); ++i) tail_ += glm::length(XZ(path_[i]) - XZ(path_[i - 1]));
 }
 
+void Agent::Aim() {
+    if (next_ >= path_.size()) return;
+    corner_ = XZ(path_[next_]);
+    toCorner_ = glm::length(corner_ - XZ(position_));
+}
+
+void Agent::PassCorner() {
+    ++next_;
+    ++stretch_;
+    UpdateTail();
+    if (next_ < path_.size()) corner_ = XZ(path_[next_]);
+}
+
 void Agent::Step(float dt) {
     velocity_ = glm::vec3(0.f);
     if (!enabled_ || next_ >= path_.size() || !(dt > 0.f)) return;
     if (stopped_) return;
-    const float toStop = RemainingDistance() - stoppingDistance_;
+    const float toStop = toCorner_ + tail_ - stoppingDistance_;
     if (toStop <= 0.f) {  // already within stopping distance
         stopped_ = true;
         return;
@@ -666,44 +683,46 @@ void Agent::Step(float dt) {
     glm::vec2 dir(0.f);
     uint32_t dirStretch = 0;  // the stretch dir points along
     float moved = 0.f;
+    // The distance to the corner is known for the first leg of the step; after
+    // a corner the agent stands on it and measures the next.
+    float len = toCorner_;
     // Spend the whole step, turning at corners rather than overshooting them.
-    while (moved < travel && next_ < path_.size()) {
-        glm::vec2 d = XZ(path_[next_]) - pos;
-        float len = glm::length(d);
+    while (moved < travel) {
+        glm::vec2 d = corner_ - pos;
         float left = travel - moved;
         if (len <= 1e-6f) {
-            pos = XZ(path_[next_]);
-            ++next_;
-            ++stretch_;
-            UpdateTail();
-            continue;
-        }
-        dir = d / len;
-        dirStretch = stretch_;
-        if (len <= left) {
-            pos = XZ(path_[next_]);
-            moved += len;
-            ++next_;
-            ++stretch_;
-            UpdateTail();
+            pos = corner_;
+            PassCorner();
         } else {
-            pos += dir * left;
-            moved = travel;
+            dir = d / len;
+            dirStretch = stretch_;
+            if (len > left) {
+                pos += dir * left;
+                moved = travel;
+                break;
+            }
+            pos = corner_;
+            moved += len;
+            PassCorner();
         }
+        if (next_ >= path_.size()) break;
+        len = glm::length(corner_ - pos);
     }
     if (arrives && stoppingDistance_ <= 0.f) {
         // Land exactly on the end rather than a rounding error short of it.
         pos = XZ(path_.back());
-        next_ = path_.size();
+        next_ = static_cast<uint32_t>(path_.size());
         tail_ = 0.f;
     }
-    const int cell = mesh_->CellAt(pos.x, pos.y);
-    if (cell != groundCell_ || mesh_->build_ != groundBuild_) {
+    if (mesh_->level_) {
+        groundHeight_ = 0.f;  // what any cell, or a point off the grid, would give
+    } else if (const int cell = mesh_->CellAt(pos.x, pos.y); cell != groundCell_ || mesh_->build_ != groundBuild_) {
         groundCell_ = cell;
         groundBuild_ = mesh_->build_;
         groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
     }
     position_ = glm::vec3(pos.x, groundHeight_, pos.y);
+    if (next_ < path_.size()) toCorner_ = glm::length(corner_ - pos);
     // One heading a straight stretch: the direction aimed at its corner only
     // differs in its last bits from step to step, and facing need not follow that.
     if ((dir.x != 0.f || dir.y != 0.f) && dirStretch != yawStretch_) {
