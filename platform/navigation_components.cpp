@@ -45,11 +45,14 @@ NavigationSystem* System_() {
 // Far more than a yaw read back from a rotation it was written into can be off by.
 constexpr float kYawSlack = 1e-3f;
 
+constexpr size_t kAhead = 4;  // walkers whose component and object are fetched ahead of the step
+
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
-float YawOf(const GameObject* o) {
-    glm::vec3 f = o->forward();
+float YawOf(const glm::quat& rotation) {
+    const glm::vec3 f = rotation * glm::vec3(0, 0, 1);  // the object's forward
     return (f.x == 0.f && f.z == 0.f) ? 0.f : gm::Atan2(f.x, f.z);
 }
+float YawOf(const GameObject* o) { return YawOf(o->rotation()); }
 
 }  // namespace
 
@@ -244,25 +247,42 @@ void NavigationSystem::Turn(Walker& w, float dt) const {
     // Still facing what we last wrote, so its yaw is that one give or take a
     // rounding error; a heading well within this frame's turn of it is reached
     // outright, which needs no read-back of the yaw.
-    const bool ours = f.turned && o->rotation() == f.rotationWritten;
+    // A root object's rotation is its local one, read and written without a call.
+    const bool root = !o->parent();
+    const glm::quat now = root ? o->localRotation() : o->rotation();
+    const bool ours = f.turned && now == f.rotationWritten;
     float yaw;
     if (c.angularSpeed <= 0.f || (ours && std::fabs(heading - f.yawWritten) + kYawSlack <= step)) {
-        if (ours && heading == f.yawWritten && !o->parent()) return;  // the very same rotation again
+        if (ours && heading == f.yawWritten && root) return;  // the very same rotation again
         yaw = heading;
     } else {
-        const float from = YawOf(o);
+        const float from = YawOf(now);
         const float diff = std::remainder(heading - from, glm::two_pi<float>());
         yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
     }
-    o->SetRotation(gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
+    const glm::quat q = gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f));
     f.turned = true;
     f.yawWritten = yaw;
-    f.rotationWritten = o->rotation();
+    if (root) {
+        o->SetLocalRotation(q);
+        f.rotationWritten = q;
+    } else {
+        o->SetRotation(q);
+        f.rotationWritten = o->rotation();
+    }
 }
 
 void NavigationSystem::FrameStep(float dt) {
     // Nothing here calls game code, so the list holds still while it is walked.
-    for (size_t i = 0; i < walkers_.size(); ++i) {
+    const size_t count = walkers_.size();
+    for (size_t i = 0; i < count; ++i) {
+        // The components and objects lie apart from the list: ask for a few
+        // walkers' ahead while this one steps.
+        if (i + kAhead < count) {
+            const Walker& next = walkers_[i + kAhead];
+            __builtin_prefetch(next.owner);
+            __builtin_prefetch(next.object);
+        }
         Walker& w = walkers_[i];
         NavMeshAgent* c = w.owner;
         if (!c) continue;
