@@ -226,6 +226,29 @@ void NavMesh::BuildRuns() {
         for (int z = rows_ - 2; z >= 1; --z) link(z * cols + x, (z + 1) * cols + x, 2, 1, -cols);  // +Z
         for (int z = 1; z <= rows_ - 2; ++z) link(z * cols + x, (z - 1) * cols + x, 3, 1, cols);   // -Z
     }
+    // Diagonal runs, from the straight ones: k when the run stops at its k-th
+    // cell, where a straight run out of it finds a jump point; -k when its
+    // k-th step is blocked (a side cell or the cell itself). Only the goal can
+    // stop a run sooner, and the search checks that on its own.
+    diagonals_.assign(walkable_.size() * 4, -1);
+    int16_t* diag = diagonals_.data();
+    for (int dz = -1; dz <= 1; dz += 2)
+        for (int dx = -1; dx <= 1; dx += 2) {
+            const int d = DiagonalDir(dx, dz), dirX = StraightDir(dx, 0), dirZ = StraightDir(0, dz);
+            for (int i = 1; i <= rows_ - 2; ++i) {
+                const int z = dz > 0 ? rows_ - 1 - i : i;  // the row ahead first
+                for (int x = 1; x <= cols - 2; ++x) {
+                    const int c = z * cols + x, next = c + dx + dz * cols;
+                    int16_t& r = diag[c * 4 + d];
+                    if (!w[c] || !w[c + dx] || !w[c + dz * cols] || !w[next]) r = -1;
+                    else if (run[next * 4 + dirX] > 0 || run[next * 4 + dirZ] > 0) r = 1;
+                    else {
+                        const int16_t after = diag[next * 4 + d];
+                        r = static_cast<int16_t>(after > 0 ? after + 1 : after - 1);
+                    }
+                }
+            }
+        }
 }
 
 // --- point queries --------------------------------------------------------------
@@ -397,7 +420,6 @@ bool NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
 // rule, so every link between two jump points is a clear straight or
 // diagonal line. Straight runs come from the table built with the grid.
 int NavMesh::Jump(const JumpArgs& j, int dx, int dz) const {
-    const uint8_t* walk = walkable_.data();
     const int16_t* run = runs_.data();
     const int cols = cols_;
     // Does a straight run from (x, z) reach the goal within reach cells?
@@ -410,21 +432,23 @@ int NavMesh::Jump(const JumpArgs& j, int dx, int dz) const {
         if (goalAhead(j.x, j.z, dx, dz, std::abs(d))) return std::abs(dx * (j.gx - j.x) + dz * (j.gz - j.z));
         return d > 0 ? d : -1;
     }
-    const int dirX = StraightDir(dx, 0), dirZ = StraightDir(0, dz);
+    // A diagonal run stops where the table says, unless the goal stops it
+    // sooner: on the goal itself, or where a straight run out of it reaches
+    // the goal (at the goal's row or column).
+    const int stopAt = diagonals_[j.cell * 4 + DiagonalDir(dx, dz)];
+    const int stop = std::abs(stopAt);
     const int step = dx + dz * cols;
-    int cell = j.cell, x = j.x, z = j.z;
-    // The blocked border ends every run before it leaves the grid.
-    for (int k = 1;; ++k) {
-        if (!walk[cell + dx] || !walk[cell + dz * cols]) return -1;
-        cell += step;
-        x += dx;
-        z += dz;
-        if (!walk[cell]) return -1;
-        if (cell == j.goal) return k;
-        const int rx = run[cell * 4 + dirX], rz = run[cell * 4 + dirZ];
-        if (rx > 0 || rz > 0) return k;
-        if (goalAhead(x, z, dx, 0, -rx) || goalAhead(x, z, 0, dz, -rz)) return k;
-    }
+    const int toCol = (j.gx - j.x) * dx, toRow = (j.gz - j.z) * dz;  // steps to the goal's column and row
+    int goal = toCol > 0 && toCol == toRow ? toCol : stop + 1;
+    // At the goal's row, the goal lies toCol - toRow further along X; at its column, along Z.
+    if (toRow > 0 && toRow < goal && toCol > toRow &&
+        toCol - toRow <= -run[(j.cell + toRow * step) * 4 + StraightDir(dx, 0)])
+        goal = toRow;
+    if (toCol > 0 && toCol < goal && toRow > toCol &&
+        toRow - toCol <= -run[(j.cell + toCol * step) * 4 + StraightDir(0, dz)])
+        goal = toCol;
+    if (stopAt > 0) return std::min(goal, stop);
+    return goal < stop ? goal : -1;
 }
 
 bool NavMesh::SearchPath(int startCell, int goalCell) {

@@ -110,6 +110,7 @@ private:
     glm::vec3 ClampIntoCell(float x, float z, int cell) const;
     void BuildRuns();
     static int StraightDir(int dx, int dz) { return dx > 0 ? 0 : dx < 0 ? 1 : dz > 0 ? 2 : 3; }
+    static int DiagonalDir(int dx, int dz) { return (dx > 0 ? 0 : 1) + (dz > 0 ? 0 : 2); }
     struct JumpArgs {
         int cell, x, z;  // where the run starts
         int goal, gx, gz;
@@ -128,8 +129,9 @@ private:
     uint32_t build_ = 0;  // which build this is: unique in the process, 0 before any
     std::vector<uint8_t> walkable_;
     std::vector<float> height_;
-    std::vector<int32_t> island_;  // 0 when blocked, else a 4-connected region id
-    std::vector<int16_t> runs_;    // 4 per cell: straight run lengths, see BuildRuns
+    std::vector<int32_t> island_;     // 0 when blocked, else a 4-connected region id
+    std::vector<int16_t> runs_;       // 4 per cell: straight run lengths, see BuildRuns
+    std::vector<int16_t> diagonals_;  // 4 per cell: where a diagonal run stops, see BuildRuns
 
     // Search scratch, sized at build so steady-state queries do not allocate.
     std::vector<float> g_;
