@@ -1,7 +1,6 @@
 #include "platform/navigation.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,7 +169,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
     }
 
     BuildRuns();
-    level_ = std::all_of(height_.begin(), height_.end(), [](float h) { return std::bit_cast<uint32_t>(h) == 0u; });
+    level_ = std::all_of(height_.begin(), height_.end(), [](float h) { return h == 0.f && !std::signbit(h); });
 
     g_.assign(n, 0.f);
     parent_.assign(n, -1);
