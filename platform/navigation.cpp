@@ -652,25 +652,6 @@ bool Agent::Warp(glm::vec3 pos) {
     return p.has_value();
 }
 
-void Agent::SetStoppingDistance(float d) {
-    // A shorter stop lets a stopped agent walk on.
-    if (d < stoppingDistance_) stopped_ = false;
-    stoppingDistance_ = d;
-}
-
-void Agent::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!enabled) velocity_ = glm::vec3(0.f);
-}
-
-float Agent::RemainingDistance() const {
-    if (next_ >= path_.size()) return 0.f;
-    float d = toCorner_ + tail_;
-    // Once stopped, game code comparing against the stopping distance must see
-    // arrival even if rounding left the sum a hair above it.
-    return stopped_ ? std::min(d, stoppingDistance_) : d;
-}
-
 void Agent::UpdateTail() {
     // Recomputed at each corner (not decremented) so rounding never builds up.
     tail_ = 0.f;

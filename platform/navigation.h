@@ -10,6 +10,7 @@
 // Knows nothing about the scene: a glue layer feeds it the level description
 // and copies agent positions back to transforms.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -166,9 +167,16 @@ public:
 
     void SetSpeed(float speed) { speed_ = speed; }
     float Speed() const { return speed_; }
-    void SetStoppingDistance(float d);
+    void SetStoppingDistance(float d) {
+        // A shorter stop lets a stopped agent walk on.
+        if (d < stoppingDistance_) stopped_ = false;
+        stoppingDistance_ = d;
+    }
     float StoppingDistance() const { return stoppingDistance_; }
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) {
+        enabled_ = enabled;
+        if (!enabled) velocity_ = glm::vec3(0.f);
+    }
     bool Enabled() const { return enabled_; }
 
     glm::vec3 Position() const { return position_; }
@@ -177,7 +185,13 @@ public:
     bool HasPath() const { return !path_.empty(); }
     bool PathPending() const { return false; }
     PathStatus Status() const { return status_; }
-    float RemainingDistance() const;
+    float RemainingDistance() const {
+        if (next_ >= path_.size()) return 0.f;
+        const float d = toCorner_ + tail_;
+        // Once stopped, game code comparing against the stopping distance must see
+        // arrival even if rounding left the sum a hair above it.
+        return stopped_ ? std::min(d, stoppingDistance_) : d;
+    }
     const std::vector<glm::vec3>& Path() const { return path_; }
 
 private:

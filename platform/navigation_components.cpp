@@ -45,6 +45,12 @@ NavigationSystem* System_() {
 // Far more than a yaw read back from a rotation it was written into can be off by.
 constexpr float kYawSlack = 1e-3f;
 
+// std::remainder(a, 2 pi): a itself within half a turn, as remainder gives it, without the call.
+float Wrapped(float a) {
+    constexpr float kTurn = glm::two_pi<float>();
+    return std::fabs(a) <= kTurn * 0.5f ? a : std::remainder(a, kTurn);
+}
+
 constexpr size_t kAhead = 4;  // walkers whose component and object are fetched ahead of the step
 
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
@@ -68,10 +74,6 @@ void NavSurface::OnActiveChanged(bool active) {
 }
 
 // ---------------------------------------------------------------- agent
-nav::Agent& NavMeshAgent::Walker() const {
-    return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
-}
-
 void NavMeshAgent::OnActiveChanged(bool active) {
     awoken_ = true;  // also when added to a live object, so deactivation reaches us
     if (active == live_.active) return;
@@ -152,7 +154,6 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
 }
 
 glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? Walker().Velocity() : glm::vec3(0.f); }
-float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
 bool NavMeshAgent::hasPath() const { return Walking() && Walker().HasPath(); }
 nav::PathStatus NavMeshAgent::pathStatus() const { return Walking() ? Walker().Status() : nav::PathStatus::None; }
 
@@ -257,7 +258,7 @@ void NavigationSystem::Turn(Walker& w, float dt) const {
         yaw = heading;
     } else {
         const float from = YawOf(now);
-        const float diff = std::remainder(heading - from, glm::two_pi<float>());
+        const float diff = Wrapped(heading - from);
         yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
     }
     const glm::quat q = gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f));

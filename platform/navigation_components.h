@@ -64,7 +64,7 @@ public:
     bool SetDestination(glm::vec3 target);
     glm::vec3 destination() const { return destination_; }
     glm::vec3 velocity() const;
-    float remainingDistance() const;
+    float remainingDistance() const;  // read every frame by whoever waits for arrival
     bool hasPath() const;
     bool pathPending() const { return false; }
     nav::PathStatus pathStatus() const;
@@ -145,6 +145,11 @@ private:
     nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it
     std::vector<Walker> walkers_;
 };
+
+inline nav::Agent& NavMeshAgent::Walker() const {
+    return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
+}
+inline float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
 
 namespace navigation {
 // The closest walkable point to p when it lies within maxDistance (3D).
