@@ -116,7 +116,10 @@ private:
 // Builds the mesh at scene load and steps agents after Update.
 class NavigationSystem : public System {
 public:
-    NavigationSystem() { walkers_.reserve(256); }  // agents waking mid-play list without allocating
+    NavigationSystem() {  // agents waking mid-play list without allocating
+        walkers_.reserve(256);
+        turns_.reserve(256);
+    }
     void SceneLoaded() override;
     void SceneUnloaded() override;
     void FrameStep(float dt) override;
@@ -141,9 +144,20 @@ private:
     };
     void Add(NavMeshAgent* a);
     void Remove(NavMeshAgent* a);
+    // A root object's turn, put off until the walkers have stepped so the
+    // turns' sines and arc tangents run one after another.
+    struct TurnJob {
+        uint32_t walker;
+        bool outright;  // reaches the heading without reading its yaw back
+        float step;     // the most it turns this frame
+        float yaw;
+    };
     void Turn(Walker& w, float dt) const;
+    void QueueTurn(uint32_t index, float dt);
+    void FinishTurns();
     nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it
     std::vector<Walker> walkers_;
+    std::vector<TurnJob> turns_;  // room for every walker
 };
 
 inline nav::Agent& NavMeshAgent::Walker() const {
