@@ -135,7 +135,7 @@ private:
     friend class NavMeshAgent;
     // A walking agent: its walker moved in from the component, so the step
     // runs through one array, apart from the components and objects.
-    struct Walker {
+    struct alignas(64) Walker {  // whole cache lines: the agent's first is all a straight step reads
         nav::Agent agent;
         NavMeshAgent* owner;  // none once it left; dropped after the next step
         GameObject* object;
