@@ -136,6 +136,7 @@ void NavMeshAgent::PickUpTransform() {
         Push(a);
         a.SetDestination(destination_);
     }
+    Track(a);
     o->SetPosition(a.Position() + glm::vec3(0.f, baseOffset, 0.f));
     live_.system->walkers_[live_.index].written = o->position();
 }
@@ -150,7 +151,9 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
     live_.wantsPath = true;
     nav::Agent& a = Walker();
     Push(a);
-    return a.SetDestination(target);
+    const bool found = a.SetDestination(target);
+    Track(a);
+    return found;
 }
 
 glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? Walker().Velocity() : glm::vec3(0.f); }
@@ -168,13 +171,16 @@ void NavMeshAgent::Warp(glm::vec3 position) {
     live_.wantsPath = false;
     nav::Agent& a = Walker();
     a.Warp(position);
+    Track(a);
     o->SetPosition(a.Position() + glm::vec3(0.f, baseOffset, 0.f));
     live_.system->walkers_[live_.index].written = o->position();
 }
 
 void NavMeshAgent::ResetPath() {
     live_.wantsPath = false;
-    if (live_.agent) Walker().ResetPath();
+    if (!live_.agent) return;
+    Walker().ResetPath();
+    Track(Walker());
 }
 
 // ---------------------------------------------------------------- system
@@ -329,8 +335,10 @@ void NavigationSystem::FrameStep(float dt) {
         nav::Agent& a = w.agent;
         c->Push(a);
         a.Step(dt);
-        o->SetPosition(a.Position() + glm::vec3(0.f, c->baseOffset, 0.f));
-        w.written = o->position();
+        c->Track(a);
+        const glm::vec3 p = a.Position() + glm::vec3(0.f, c->baseOffset, 0.f);
+        o->SetPosition(p);
+        w.written = root ? p : o->position();  // a root object holds what it was given
         const glm::vec3 v = a.Velocity();
         if (c->updateRotation && (v.x != 0.f || v.z != 0.f)) {
             if (root) QueueTurn(static_cast<uint32_t>(i), dt);

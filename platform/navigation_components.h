@@ -95,6 +95,9 @@ private:
         std::unique_ptr<nav::Agent> agent;   // the walker while it is not walking
         NavigationSystem* system = nullptr;  // the list it walks in, or none
         uint32_t index = 0;
+        // The walker's remaining distance, kept up to date at every change of it: whoever
+        // waits for arrival reads it each frame without touching the walker.
+        float remaining = 0.f;
         bool wantsPath = false;  // a destination to re-issue after a rebuild or teleport
         bool active = false;     // object active in the scene
         Facing facing;
@@ -108,6 +111,7 @@ private:
     void Leave();            // disabled or inactive
     void PickUpTransform();  // warp to wherever the object is
     void Push(nav::Agent& a) const;
+    void Track(const nav::Agent& a) { live_.remaining = a.RemainingDistance(); }
     bool enabled_ = true;
     glm::vec3 destination_{0.f};
     Live live_;
@@ -163,7 +167,7 @@ private:
 inline nav::Agent& NavMeshAgent::Walker() const {
     return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
 }
-inline float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
+inline float NavMeshAgent::remainingDistance() const { return Walking() ? live_.remaining : 0.f; }
 
 namespace navigation {
 // The closest walkable point to p when it lies within maxDistance (3D).

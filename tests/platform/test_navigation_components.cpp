@@ -146,6 +146,34 @@ TEST_F(NavGlueTest, WarpAndDirectMovesArePickedUp) {
     EXPECT_NEAR(glm::length(dino->velocity()), 3.5f, 1e-3f);
 }
 
+// Whoever waits for arrival reads the remaining distance right after telling
+// the agent what to do, before any frame: it must already tell of the change.
+TEST_F(NavGlueTest, RemainingDistanceFollowsEveryChangeAtOnce) {
+    dino->Warp({-6, 0, -4});
+    ASSERT_TRUE(dino->SetDestination({-6, 0, 4}));
+    EXPECT_NEAR(dino->remainingDistance(), 8.f, 1e-4f);
+    rt->Frame();
+    EXPECT_NEAR(dino->remainingDistance(), 8.f - 3.5f / 60.f, 1e-4f);
+    const float before = dino->remainingDistance();
+    dino->gameObject()->SetPosition({-6, 0, 2});  // picked up at the next step
+    rt->Frame();
+    EXPECT_NEAR(dino->remainingDistance(), 2.f - 3.5f / 60.f, 1e-3f);
+    EXPECT_LT(dino->remainingDistance(), before);
+    dino->Warp({-6, 0, 0});
+    EXPECT_EQ(dino->remainingDistance(), 0.f);
+    ASSERT_TRUE(dino->SetDestination({-6, 0, 4}));
+    EXPECT_NEAR(dino->remainingDistance(), 4.f, 1e-4f);
+    dino->ResetPath();
+    EXPECT_EQ(dino->remainingDistance(), 0.f);
+    ASSERT_TRUE(dino->SetDestination({-6, 0, 3}));
+    nav->Rebuild();  // the destination is issued again on the new mesh
+    EXPECT_NEAR(dino->remainingDistance(), 3.f, 1e-4f);
+    dino->SetEnabled(false);
+    EXPECT_EQ(dino->remainingDistance(), 0.f);
+    dino->SetEnabled(true);
+    EXPECT_EQ(dino->remainingDistance(), 0.f);  // back without its path
+}
+
 TEST_F(NavGlueTest, AgentsOnCopiesWalkOnTheirOwn) {
     std::string err;
     GameObject* raptor = rt->content().Template("Raptor", &err);
