@@ -617,9 +617,9 @@ Agent::Agent(NavMesh& mesh, glm::vec3 position) : position_(position), mesh_(&me
 
 bool Agent::SetDestination(glm::vec3 destination) {
     destination_ = destination;
-    velocity_ = glm::vec3(0.f);
+    velocity_ = glm::vec2(0.f);
     stopped_ = false;
-    ++stretch_;
+    yawTaken_ = false;
     status_ = mesh_->FindPath(position_, destination, path_);
     if (status_ == PathStatus::None) {
         path_.clear();
@@ -638,13 +638,13 @@ bool Agent::SetDestination(glm::vec3 destination) {
 }
 
 void Agent::ResetPath() {
-    ++stretch_;
+    yawTaken_ = false;
     stopped_ = false;
     path_.clear();
     corners_ = 0;
     next_ = 0;
     tail_ = 0.f;
-    velocity_ = glm::vec3(0.f);
+    velocity_ = glm::vec2(0.f);
     status_ = PathStatus::None;
 }
 
@@ -669,13 +669,12 @@ void Agent::Aim() {
 
 void Agent::PassCorner() {
     ++next_;
-    ++stretch_;
     UpdateTail();
     if (next_ < corners_) corner_ = XZ(path_[next_]);
 }
 
 void Agent::Step(float dt) {
-    velocity_ = glm::vec3(0.f);
+    velocity_ = glm::vec2(0.f);
     if (!enabled_ || next_ >= corners_ || !(dt > 0.f)) return;
     if (stopped_) return;
     const float toStop = toCorner_ + tail_ - stoppingDistance_;
@@ -688,7 +687,8 @@ void Agent::Step(float dt) {
 
     glm::vec2 pos = XZ(position_);
     glm::vec2 dir(0.f);
-    uint32_t dirStretch = 0;  // the stretch dir points along
+    int passed = 0;     // corners passed in this step
+    int dirPassed = 0;  // of them, those passed before dir was taken
     float moved = 0.f;
     // The distance to the corner is known for the first leg of the step; after
     // a corner the agent stands on it and measures the next.
@@ -700,9 +700,10 @@ void Agent::Step(float dt) {
         if (len <= 1e-6f) {
             pos = corner_;
             PassCorner();
+            ++passed;
         } else {
             dir = d / len;
-            dirStretch = stretch_;
+            dirPassed = passed;
             if (len > left) {
                 pos += dir * left;
                 moved = travel;
@@ -711,6 +712,7 @@ void Agent::Step(float dt) {
             pos = corner_;
             moved += len;
             PassCorner();
+            ++passed;
         }
         if (next_ >= corners_) break;
         len = glm::length(corner_ - pos);
@@ -732,12 +734,14 @@ void Agent::Step(float dt) {
     if (next_ < corners_) toCorner_ = glm::length(corner_ - pos);
     // One heading a straight stretch: the direction aimed at its corner only
     // differs in its last bits from step to step, and facing need not follow that.
-    if ((dir.x != 0.f || dir.y != 0.f) && dirStretch != yawStretch_) {
+    if ((dir.x != 0.f || dir.y != 0.f) && (dirPassed > 0 || !yawTaken_)) {
         yaw_ = gm::Atan2(dir.x, dir.y);
-        yawStretch_ = dirStretch;
+        yawTaken_ = dirPassed == passed;  // not when dir belongs to the stretch before the last corner
+    } else if (passed > 0) {
+        yawTaken_ = false;
     }
     if (arrives) stopped_ = true;
-    else velocity_ = glm::vec3(dir.x, 0.f, dir.y) * (moved / dt);
+    else velocity_ = dir * (moved / dt);
 }
 
 }  // namespace pd::nav

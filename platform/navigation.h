@@ -175,12 +175,12 @@ public:
     float StoppingDistance() const { return stoppingDistance_; }
     void SetEnabled(bool enabled) {
         enabled_ = enabled;
-        if (!enabled) velocity_ = glm::vec3(0.f);
+        if (!enabled) velocity_ = glm::vec2(0.f);
     }
     bool Enabled() const { return enabled_; }
 
     glm::vec3 Position() const { return position_; }
-    glm::vec3 Velocity() const { return velocity_; }
+    glm::vec3 Velocity() const { return {velocity_.x, 0.f, velocity_.y}; }
     float Yaw() const { return yaw_; }  // last direction of travel
     bool HasPath() const { return !path_.empty(); }
     bool PathPending() const { return false; }
@@ -197,31 +197,30 @@ public:
 private:
     // What a step reads and writes fills the first cache line, so a walker on
     // a straight stretch, and a check for its arrival, touch little else: the
-    // corner it walks to and its distance are kept here, and the path list is
-    // read at corners only.
+    // corner it walks to and its distance, whether its heading was taken and
+    // the mesh are kept here, and the path list is read at corners only.
     glm::vec3 position_;
-    glm::vec3 velocity_{0.f};
-    glm::vec2 corner_{0.f};  // path_[next_] on XZ while next_ < corners_
-    float toCorner_ = 0.f;   // XZ distance from position_ to corner_
-    float tail_ = 0.f;       // path length from path_[next_] to the end
+    glm::vec2 velocity_{0.f};  // on XZ: a walker never climbs
+    glm::vec2 corner_{0.f};    // path_[next_] on XZ while next_ < corners_
+    float toCorner_ = 0.f;     // XZ distance from position_ to corner_
+    float tail_ = 0.f;         // path length from path_[next_] to the end
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
     uint32_t next_ = 0;     // index in path_ of the corner being walked to
     uint32_t corners_ = 0;  // path_.size()
     bool enabled_ = true;
     bool stopped_ = false;  // reached the stopping distance on this path
+    // The heading is taken once a straight stretch (a new path, or on from a
+    // corner), from its first step's direction: true once it was on this one.
+    bool yawTaken_ = false;
     PathStatus status_ = PathStatus::None;
+    NavMesh* mesh_;
     // The cell last stood on and its height, of mesh build groundBuild_: a
     // walker stays in one cell for several steps.
     int groundCell_ = -1;
     float groundHeight_ = 0.f;
     uint32_t groundBuild_ = 0;
     float yaw_ = 0.f;
-    // Counts the straight stretches walked (a new path, each corner passed);
-    // the heading is taken once a stretch, from its first step's direction.
-    uint32_t stretch_ = 1;
-    uint32_t yawStretch_ = 0;  // the stretch yaw_ was taken on
-    NavMesh* mesh_;
     std::vector<glm::vec3> path_;
     glm::vec3 destination_{0.f};
     void PassCorner();  // on to the next corner of the path
