@@ -2,7 +2,7 @@
 // that the game's behaviours lean on.
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -566,8 +566,7 @@ TEST_F(RuntimeTest, WorldPosesFollowEveryChangeUpTheChain) {
         (void)leaf->TransformPoint({0, 0, 1});
         c.change();
         const glm::vec3 want = expected(leaf), got = leaf->position();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i])) << c.what;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got.x << " against " << want.x;
         const glm::vec3 back = mid->InverseTransformPoint(got);
         EXPECT_NEAR(glm::distance(back, leaf->localPosition()), 0.f, 1e-4f) << c.what;
     }
