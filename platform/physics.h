@@ -334,9 +334,11 @@ private:
     Grid dynamics_;
     std::vector<uint32_t> dynamicSlots_;  // sorted: what the overlap pass walks
     std::vector<PassCollider> passColliders_;
-    std::vector<uint32_t> passOrder_;   // ranks sorted by (layer, trigger, rank)
-    std::vector<uint32_t> cellFill_;    // per grid cell: entries so far; zero between passes
-    std::vector<uint32_t> passCellOf_;  // per grid cell: index in passCells_ while it is filled
+    std::vector<uint32_t> passOrder_;    // ranks sorted by (layer, trigger, west edge)
+    std::vector<uint32_t> passKeys_;     // per rank: its west edge as a sortable number
+    std::vector<uint32_t> passScratch_;  // the sort's second buffer
+    std::vector<uint32_t> cellFill_;     // per grid cell: entries so far; zero between passes
+    std::vector<uint32_t> passCellOf_;   // per grid cell: index in passCells_ while it is filled
     std::vector<PassCell> passCells_;
     std::vector<uint32_t> passEntries_;  // ranks, cell by cell
     std::vector<PassGroup> passGroups_;  // one cell's groups
