@@ -309,16 +309,14 @@ const glm::mat4& GameObject::WorldMatrix() const {
     const glm::mat4* up = parent_ ? &parent_->WorldMatrix() : nullptr;
     const uint64_t upSerial = parent_ ? parent_->world_.serial : 0;
     // Bit for bit, so a -0 or a NaN written over its twin counts as a change.
-    if (c.serial != 0 && c.parent == parent_ && c.parentSerial == upSerial &&
-        std::memcmp(&c.pos, &localPos_, sizeof c.pos) == 0 && std::memcmp(&c.rot, &localRot_, sizeof c.rot) == 0 &&
-        std::memcmp(&c.scale, &localScale_, sizeof c.scale) == 0)
+    if (c.serial != 0 && c.parentSerial == upSerial && std::memcmp(&c.pos, &localPos_, sizeof c.pos) == 0 &&
+        std::memcmp(&c.rot, &localRot_, sizeof c.rot) == 0 && std::memcmp(&c.scale, &localScale_, sizeof c.scale) == 0)
         return c.world;
     const glm::mat4 m = LocalMatrix(localPos_, localRot_, localScale_);
     c.world = up ? *up * m : m;
     c.pos = localPos_;
     c.rot = localRot_;
     c.scale = localScale_;
-    c.parent = parent_;
     c.parentSerial = upSerial;
     c.serial = ++g_worldSerial;
     return c.world;

@@ -317,13 +317,15 @@ private:
     // What WorldMatrix() last made and what it made it from. The local
     // transform is compared rather than flagged on change, so every way of
     // writing it (the scene's copy and load included) is seen.
-    struct WorldCache {
+    // A read checks one cache line and takes the matrix from the next. No
+    // parent pointer is needed: serials are never reused, so another parent
+    // (or none) never shows the serial the matrix was made with.
+    struct alignas(64) WorldCache {
         glm::vec3 pos{0.f};
         glm::quat rot{1.f, 0.f, 0.f, 0.f};
         glm::vec3 scale{1.f};
-        const GameObject* parent = nullptr;
-        uint64_t parentSerial = 0;
-        uint64_t serial = 0;  // 0: never made
+        uint64_t parentSerial = 0;  // 0: at the root
+        uint64_t serial = 0;        // 0: never made
         uint64_t inverseSerial = 0;
         glm::mat4 world{1.f};
         glm::mat4 inverse{1.f};

@@ -215,7 +215,9 @@ private:
     };
     enum class GridKind : uint8_t { None, Static, Dynamic };
 
-    struct Collider {
+    // What the overlap pass and the grid read every step comes first, in one
+    // cache line; the shapes and poses after it.
+    struct alignas(64) Collider {
         uint32_t generation = 0;
         bool alive = false;
         bool isTrigger = false;
@@ -225,13 +227,13 @@ private:
         GridKind grid = GridKind::None;
         uint32_t firstNode = UINT32_MAX;  // in its grid
         uint32_t body = UINT32_MAX;       // body slot
-        uint64_t user = 0;
+        Aabb aabb;
+        CellRect rect;
+        WorldShape world;
         Shape shape;
         Pose pose;   // world
         Pose local;  // relative to the body, when attached
-        WorldShape world;
-        Aabb aabb;
-        CellRect rect;
+        uint64_t user = 0;
     };
     struct Body {
         uint32_t generation = 0;
