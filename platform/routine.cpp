@@ -6,11 +6,11 @@
 
 namespace pd {
 
-// Blocks come in 16-byte classes up to 4 KiB, each class a free list threaded
-// through its blocks; larger frames, and every frame under a sanitizer (so it
-// still sees a use after free), go straight to the heap. The lists grow 4 KiB
-// at a time and only to the most routines of a size that were ever alive at
-// once; their blocks are never given back.
+// Blocks come in classes, 16 bytes apart up to 64 and 64 apart up to 4 KiB,
+// each class a free list threaded through its blocks; larger frames, and every
+// frame under a sanitizer (so it still sees a use after free), go straight to
+// the heap. The lists grow 4 KiB at a time and only to the most routines of a
+// size that were ever alive at once; their blocks are never given back.
 #if defined(__SANITIZE_ADDRESS__)
 #define PD_ROUTINE_POOL 0
 #elif defined(__has_feature)
@@ -23,45 +23,58 @@ namespace pd {
 #endif
 
 namespace {
-// Small steps keep frames dense: the routine pass touches every frame it resumes.
-constexpr std::size_t kFrameClass = 16;
-constexpr std::size_t kFrameClasses = 256;
+// The smallest frames, the one-loop routines that come by the thousand, lie
+// densely, as the routine pass touches every frame it resumes; larger sizes
+// share coarser classes, so fewer first uses grow a list in play.
+constexpr std::size_t kSmallStep = 16, kSmallMax = 64, kStep = 64, kLargest = 4096;
+constexpr std::size_t kSmallClasses = kSmallMax / kSmallStep;
+constexpr std::size_t kFrameClasses = kSmallClasses + (kLargest - kSmallMax) / kStep;
+constexpr std::size_t kNoClass = SIZE_MAX;
 constexpr std::size_t kChunkBytes = 4096;
 struct FreeFrame {
     FreeFrame* next;
 };
 thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) {
+    if (!PD_ROUTINE_POOL || size == 0 || size > kLargest) return kNoClass;
+    if (size <= kSmallMax) return (size - 1) / kSmallStep;
+    return kSmallClasses + (size - kSmallMax - 1) / kStep;
+}
+std::size_t ClassBytes(std::size_t cls) {
+    return cls < kSmallClasses ? (cls + 1) * kSmallStep : kSmallMax + (cls - kSmallClasses + 1) * kStep;
+}
 }  // namespace
 
 void* AllocateRoutineFrame(std::size_t size) {
-    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
-    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) return ::operator new(size);
-    if (FreeFrame* f = t_freeFrames[cls - 1]) {
-        t_freeFrames[cls - 1] = f->next;
+    const std::size_t cls = FrameClass(size);
+    if (cls == kNoClass) return ::operator new(size);
+    if (FreeFrame* f = t_freeFrames[cls]) {
+        t_freeFrames[cls] = f->next;
         return f;
     }
     // A field's spawners waking at once start several routines of a size: one allocation.
-    const std::size_t block = cls * kFrameClass;
+    const std::size_t block = ClassBytes(cls);
     const std::size_t count = std::max<std::size_t>(1, kChunkBytes / block);
     auto* chunk = static_cast<unsigned char*>(::operator new(block* count));
     for (std::size_t i = count - 1; i > 0; --i) {
         auto* f = reinterpret_cast<FreeFrame*>(chunk + i * block);
-        f->next = t_freeFrames[cls - 1];
-        t_freeFrames[cls - 1] = f;
+        f->next = t_freeFrames[cls];
+        t_freeFrames[cls] = f;
     }
     return chunk;
 }
 
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
     if (!frame) return;
-    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
-    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) {
+    const std::size_t cls = FrameClass(size);
+    if (cls == kNoClass) {
         ::operator delete(frame);
         return;
     }
     auto* f = static_cast<FreeFrame*>(frame);
-    f->next = t_freeFrames[cls - 1];
-    t_freeFrames[cls - 1] = f;
+    f->next = t_freeFrames[cls];
+    t_freeFrames[cls] = f;
 }
 
 RoutineScheduler::RoutineScheduler() {
