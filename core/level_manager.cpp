@@ -16,14 +16,14 @@ void LevelManager::Start() {
     if (canLoadLevelOnStart) Invoke("LoadNextScene", 0.5f);
 }
 
-void LevelManager::SaveInt(const std::string& key, int value) { App().store->SetInt(key, value); }
-void LevelManager::SaveFloat(const std::string& key, float value) { App().store->SetFloat(key, value); }
-void LevelManager::SaveString(const std::string& key, const std::string& value) { App().store->SetString(key, value); }
-int LevelManager::GetInt(const std::string& key) const { return App().store->GetInt(key, -1); }
-int LevelManager::GetIntRaw(const std::string& key) const { return App().store->GetInt(key, 0); }
-float LevelManager::GetFloat(const std::string& key) const { return App().store->GetFloat(key, -1.f); }
-std::string LevelManager::GetString(const std::string& key) const { return App().store->GetString(key, ""); }
-bool LevelManager::HasKey(const std::string& key) const { return App().store->HasKey(key); }
+void LevelManager::SaveInt(std::string_view key, int value) { App().store->SetInt(key, value); }
+void LevelManager::SaveFloat(std::string_view key, float value) { App().store->SetFloat(key, value); }
+void LevelManager::SaveString(std::string_view key, std::string_view value) { App().store->SetString(key, value); }
+int LevelManager::GetInt(std::string_view key) const { return App().store->GetInt(key, -1); }
+int LevelManager::GetIntRaw(std::string_view key) const { return App().store->GetInt(key, 0); }
+float LevelManager::GetFloat(std::string_view key) const { return App().store->GetFloat(key, -1.f); }
+std::string LevelManager::GetString(std::string_view key) const { return App().store->GetString(key, ""); }
+bool LevelManager::HasKey(std::string_view key) const { return App().store->HasKey(key); }
 
 void LevelManager::ShowConfetiParticle(GameObject* pos) {
     if (!pos || !confettiParticle) return;
@@ -55,12 +55,12 @@ PD_COMPONENT(LevelManager, Behaviour) {
     t.Static("instance", &LevelManager::instance);
 }
 
-int LoadSavedInt(const std::string& key) {
+int LoadSavedInt(std::string_view key) {
     if (LevelManager* lm = LevelManager::instance.get()) return lm->GetInt(key);
     return App().store ? App().store->GetInt(key, -1) : -1;
 }
 
-void SaveSavedInt(const std::string& key, int value) {
+void SaveSavedInt(std::string_view key, int value) {
     if (LevelManager* lm = LevelManager::instance.get()) return lm->SaveInt(key, value);
     if (App().store) App().store->SetInt(key, value);
 }

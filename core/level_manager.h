@@ -3,6 +3,7 @@
 // changes; nothing is saved on a timer or at exit.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
@@ -27,14 +28,14 @@ public:
     void Awake() override;
     void Start() override;
 
-    void SaveInt(const std::string& key, int value);
-    void SaveFloat(const std::string& key, float value);
-    void SaveString(const std::string& key, const std::string& value);
-    int GetInt(const std::string& key) const;      // -1 when never saved
-    int GetIntRaw(const std::string& key) const;   // 0 when never saved
-    float GetFloat(const std::string& key) const;  // -1 when never saved
-    std::string GetString(const std::string& key) const;
-    bool HasKey(const std::string& key) const;
+    void SaveInt(std::string_view key, int value);
+    void SaveFloat(std::string_view key, float value);
+    void SaveString(std::string_view key, std::string_view value);
+    int GetInt(std::string_view key) const;      // -1 when never saved
+    int GetIntRaw(std::string_view key) const;   // 0 when never saved
+    float GetFloat(std::string_view key) const;  // -1 when never saved
+    std::string GetString(std::string_view key) const;
+    bool HasKey(std::string_view key) const;
 
     void ShowConfetiParticle(GameObject* pos);
     void SaveLevel();
@@ -44,8 +45,8 @@ public:
 // A saved integer through the level's store wrapper when there is one, the
 // store itself otherwise: behaviours whose scene start may come before the
 // wrapper's still read and write the same values.
-int LoadSavedInt(const std::string& key);  // -1 when never saved
-void SaveSavedInt(const std::string& key, int value);
+int LoadSavedInt(std::string_view key);  // -1 when never saved
+void SaveSavedInt(std::string_view key, int value);
 
 class GameUtils {
 public:

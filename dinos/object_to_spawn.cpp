@@ -40,11 +40,17 @@ void ObjectToSpawn::Sweep(std::vector<Ref<GameObject>>& list) {
     list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<GameObject>& d) { return !d; }), list.end());
 }
 
+size_t ObjectToSpawn::MakeRoom() {
+    const auto room = static_cast<size_t>(std::max(0, TotalObjToSpawn));
+    ObjSpawned.reserve(room);
+    return room;
+}
+
 void ObjectToSpawn::Start() {
-    // Room for every dinosaur this spawner keeps, so waking one mid-play lists it without allocating.
-    ObjSpawned.reserve(std::max(0, TotalObjToSpawn));
-    if (SpawnManager* m = SpawnManager::instance.get())
-        m->Dinos.reserve(m->Dinos.size() + std::max(0, TotalObjToSpawn));
+    // The spawn manager made room when the scene was built; a spawner made
+    // later makes its own, so waking one mid-play lists it without allocating.
+    const size_t room = MakeRoom();
+    if (SpawnManager* m = SpawnManager::instance.get()) m->Dinos.reserve(m->Dinos.size() + room);
     if (isEnemyDino) {
         StartCoroutine(StartSpawningEnemyDino());
         return;

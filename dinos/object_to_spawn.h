@@ -44,6 +44,8 @@ public:
     Ref<GameObject> dangerSign;
 
     void Start() override;
+    // Gives the list of dinosaurs room for all this spawner keeps; how many that is.
+    size_t MakeRoom();
     void OnTriggerExit(GameObject* other) override;
 
     Routine StartSpawningEnemyDino();

@@ -3,6 +3,7 @@
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "dinos/object_to_spawn.h"
+#include "platform/runtime.h"
 #include "platform/types.h"
 
 namespace pd {
@@ -11,6 +12,15 @@ Ref<SpawnManager> SpawnManager::instance;
 
 void SpawnManager::Awake() {
     if (!instance) instance = this;
+    // Room for every dinosaur the scene's spawners keep, fields that open later
+    // in play included, so listing one then allocates nothing. Twice over: the
+    // caught ones stay listed until a spawner sweeps them.
+    size_t room = 0;
+    if (Scene* scene = gameObject()->scene())
+        scene->ForEach([&room](GameObject* o) {
+            if (ObjectToSpawn* spawner = o->GetComponent<ObjectToSpawn>()) room += spawner->MakeRoom();
+        });
+    Dinos.reserve(Dinos.size() + 2 * room);
 }
 
 void SpawnManager::DinoPickRateFaster(float by) {

@@ -64,8 +64,22 @@ public:
 
     ListenerId AddListener(Fn fn) {
         ListenerId id = nextId_++;
-        listeners_.push_back(std::make_unique<Listener>(Listener{id, ++serial_, kNever, std::move(fn)}));
+        if (spare_.empty()) {
+            listeners_.push_back(std::make_unique<Listener>(Listener{id, ++serial_, kNever, std::move(fn)}));
+        } else {
+            listeners_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+            *listeners_.back() = Listener{id, ++serial_, kNever, std::move(fn)};
+        }
         return id;
+    }
+    // Room for `more` runtime listeners on top of the current ones, so adding
+    // them in play allocates nothing; removed listeners leave their room behind.
+    void ReserveListeners(size_t more) {
+        const size_t live = listeners_.size();
+        listeners_.reserve(live + more);
+        spare_.reserve(live + more);
+        while (spare_.size() < more) spare_.push_back(std::make_unique<Listener>());
     }
     void RemoveListener(ListenerId id) {
         for (auto& l : listeners_)
@@ -116,14 +130,19 @@ private:
     void Compact() {
         if (raising_ > 0) return;
         size_t w = 0;
-        for (size_t i = 0; i < listeners_.size(); ++i)
+        for (size_t i = 0; i < listeners_.size(); ++i) {
             if (listeners_[i]->removed == kNever) {
                 if (w != i) listeners_[w] = std::move(listeners_[i]);
                 ++w;
+            } else if (spare_.size() < spare_.capacity()) {
+                listeners_[i]->fn = nullptr;  // lets go of what it captured
+                spare_.push_back(std::move(listeners_[i]));
             }
+        }
         listeners_.resize(w);
     }
     std::vector<std::unique_ptr<Listener>> listeners_;
+    std::vector<std::unique_ptr<Listener>> spare_;  // kept for later listeners, up to the room reserved
 };
 
 // Scene data binds events as a list of calls:

@@ -145,6 +145,8 @@ void PhysicsSystem::NewWorld() {
     // The default grid covers +-256 units in 4-unit cells; a larger level still
     // works, only its outskirts share the border cells.
     world_ = std::make_unique<phys::World>(phys::WorldConfig{});
+    events_.reserve(
+        size_t(std::max(0, phys::WorldConfig{}.reservePairs)));  // the handlers' copy, as roomy as the world's
     ++worldSerial_;
     byIndex_.clear();
     for (Collider* c : colliders_) {

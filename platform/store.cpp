@@ -14,12 +14,60 @@
 
 namespace pd {
 
+Store::Store() {
+    table_.reserve(kRoomKeys);
+    keyText_.reserve(kRoomKeyText);
+}
+
+std::vector<Store::Slot>::iterator Store::Seek(std::string_view key) {
+    return std::lower_bound(table_.begin(), table_.end(), key,
+                            [this](const Slot& s, std::string_view k) { return KeyOf(s) < k; });
+}
+
+std::vector<Store::Slot>::const_iterator Store::Seek(std::string_view key) const {
+    return std::lower_bound(table_.begin(), table_.end(), key,
+                            [this](const Slot& s, std::string_view k) { return KeyOf(s) < k; });
+}
+
+void Store::Put(std::string_view key, StoreValue value) {
+    auto it = Seek(key);
+    if (it != table_.end() && KeyOf(*it) == key) {
+        it->value = std::move(value);
+        return;
+    }
+    const auto at = static_cast<uint32_t>(keyText_.size());
+    keyText_.append(key);
+    table_.insert(it, Slot{at, static_cast<uint32_t>(key.size()), std::move(value)});
+}
+
+void Store::Erase(std::string_view key) {
+    auto it = Seek(key);
+    if (it == table_.end() || KeyOf(*it) != key) return;
+    keyTextUnused_ += it->size;
+    table_.erase(it);
+    if (table_.empty()) {
+        keyText_.clear();
+        keyTextUnused_ = 0;
+        return;
+    }
+    if (keyTextUnused_ * 2 < keyText_.size()) return;
+    // Mostly text of erased keys: pack what is left, keeping the room.
+    std::string packed;
+    packed.reserve(keyText_.capacity());
+    for (Slot& s : table_) {
+        const auto at = static_cast<uint32_t>(packed.size());
+        packed.append(KeyOf(s));
+        s.at = at;
+    }
+    keyText_.swap(packed);
+    keyTextUnused_ = 0;
+}
+
 bool Store::ApplyValue(std::string_view key, const StoreValue& value) {
     Tell(WritePhase::Before, key, &value);
     if (!Persist(key, value)) return false;
     Tell(WritePhase::After, key, &value);
-    if (auto it = mirror_.find(key); it != mirror_.end()) it->second = value;
-    else mirror_.emplace(std::string(key), value);
+    Put(key, value);
     return true;
 }
 
@@ -30,9 +78,15 @@ bool Store::Apply(const Op& op) {
     bool ok = op.all ? PersistDeleteAll() : v ? Persist(op.key, *v) : PersistDelete(op.key);
     if (!ok) return false;
     Tell(WritePhase::After, op.key, v);
-    if (op.all) mirror_.clear();
-    else if (auto it = mirror_.find(op.key); !v && it != mirror_.end()) mirror_.erase(it);
-    else if (v) mirror_.insert_or_assign(op.key, *v);
+    if (op.all) {
+        table_.clear();
+        keyText_.clear();
+        keyTextUnused_ = 0;
+    } else if (v) {
+        Put(op.key, *v);
+    } else {
+        Erase(op.key);
+    }
     return true;
 }
 
@@ -107,8 +161,8 @@ bool Store::SetString(std::string_view key, std::string_view value) {
 }
 
 const StoreValue* Store::Find(std::string_view key) const {
-    auto it = mirror_.find(key);
-    return it == mirror_.end() ? nullptr : &it->second;
+    auto it = Seek(key);
+    return it != table_.end() && KeyOf(*it) == key ? &it->value : nullptr;
 }
 
 int32_t Store::GetInt(std::string_view key, int32_t fallback) const {
@@ -133,7 +187,7 @@ bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 bool Store::DeleteKey(std::string_view key) {
     const bool held = std::any_of(held_.begin(), held_.end(), [&](const Op& h) { return h.all || h.key == key; });
-    if (!held && mirror_.find(key) == mirror_.end()) return true;
+    if (!held && !Find(key)) return true;
     return Write({std::string(key), std::nullopt});
 }
 
@@ -141,24 +195,31 @@ bool Store::DeleteAll() { return Write({std::string(), std::nullopt, true}); }
 
 std::vector<StoreEntry> Store::Entries() const {
     std::vector<StoreEntry> out;
-    out.reserve(mirror_.size());
-    for (const auto& [k, v] : mirror_) out.push_back({k, v});
+    out.reserve(table_.size());
+    for (const Slot& s : table_) out.push_back({std::string(KeyOf(s)), s.value});
     return out;
 }
 
-void Store::LoadIntoMirror(std::string key, StoreValue value) {
-    mirror_.insert_or_assign(std::move(key), std::move(value));
-}
+void Store::LoadIntoMirror(std::string key, StoreValue value) { Put(key, std::move(value)); }
 
 std::string EncodeStoreValue(const StoreValue& value) {
-    if (const int32_t* i = std::get_if<int32_t>(&value)) return "i:" + std::to_string(*i);
-    if (const float* f = std::get_if<float>(&value)) {
+    std::string out;
+    EncodeStoreValue(value, out);
+    return out;
+}
+
+void EncodeStoreValue(const StoreValue& value, std::string& out) {
+    char buf[64];
+    if (const int32_t* i = std::get_if<int32_t>(&value)) {
+        std::snprintf(buf, sizeof buf, "i:%d", static_cast<int>(*i));
+        out.assign(buf);
+    } else if (const float* f = std::get_if<float>(&value)) {
         // %a is exact, so the float survives the round trip bit for bit.
-        char buf[64];
         std::snprintf(buf, sizeof buf, "f:%a", static_cast<double>(*f));
-        return buf;
+        out.assign(buf);
+    } else {
+        out.assign("s:").append(std::get<std::string>(value));
     }
-    return "s:" + std::get<std::string>(value);
 }
 
 std::optional<StoreValue> DecodeStoreValue(std::string_view text) {

@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +43,7 @@ public:
 
     bool HasKey(std::string_view key) const;
     // How many keys hold a value.
-    size_t KeyCount() const { return mirror_.size(); }
+    size_t KeyCount() const { return table_.size(); }
     // Deleting a missing key succeeds.
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
@@ -71,7 +70,7 @@ public:
     void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
 
 protected:
-    Store() = default;
+    Store();
     // Backends save here; the mirror changes only when these return true. On
     // failure they say why with WriteFailed (the store logs it once).
     virtual bool Persist(std::string_view key, const StoreValue& value) = 0;
@@ -105,8 +104,24 @@ private:
     void Tell(WritePhase phase, std::string_view key, const StoreValue* value) const {
         if (observer_) observer_(phase, key, value);
     }
-    std::map<std::string, StoreValue, std::less<>> mirror_;
-    std::vector<Op> held_;  // in the order they were made, one per key
+    // The mirror: keys sorted, each a slice of keyText_. Both have room for a
+    // whole park's keys up front, so a first write of a new key in play
+    // allocates nothing while there is room.
+    struct Slot {
+        uint32_t at = 0, size = 0;  // in keyText_
+        StoreValue value;
+    };
+    static constexpr size_t kRoomKeys = 512;
+    static constexpr size_t kRoomKeyText = 16 * 1024;
+    std::string_view KeyOf(const Slot& s) const { return {keyText_.data() + s.at, s.size}; }
+    std::vector<Slot>::iterator Seek(std::string_view key);
+    std::vector<Slot>::const_iterator Seek(std::string_view key) const;
+    void Put(std::string_view key, StoreValue value);
+    void Erase(std::string_view key);
+    std::vector<Slot> table_;
+    std::string keyText_;
+    size_t keyTextUnused_ = 0;  // text of erased keys, reclaimed once it is most of it
+    std::vector<Op> held_;      // in the order they were made, one per key
     std::string lastFailure_, memoryOnly_;
     bool reported_ = false;
     WriteObserver observer_;
@@ -130,6 +145,7 @@ protected:
 // backends that only hold strings (the browser's localStorage). Floats keep
 // every bit through the round trip.
 std::string EncodeStoreValue(const StoreValue& value);
+void EncodeStoreValue(const StoreValue& value, std::string& out);  // into `out`, reusing its room
 std::optional<StoreValue> DecodeStoreValue(std::string_view text);
 
 struct StoreOpenResult {

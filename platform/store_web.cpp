@@ -113,7 +113,10 @@ std::string Prefix(const std::string& dir) {
 
 class WebStore final : public Store {
 public:
-    explicit WebStore(std::string prefix) : prefix_(std::move(prefix)) {}
+    explicit WebStore(std::string prefix) : prefix_(std::move(prefix)) {
+        name_.reserve(prefix_.size() + 256);
+        text_.reserve(256);
+    }
 
     // Loads every item under the prefix; false when localStorage cannot be read.
     bool Load() {
@@ -149,9 +152,10 @@ public:
 
 protected:
     bool Persist(std::string_view key, const StoreValue& value) override {
-        std::string name = prefix_ + std::string(key);
-        std::string text = EncodeStoreValue(value);
-        if (pd_ls_set(name.data(), static_cast<int>(name.size()), text.data(), static_cast<int>(text.size())))
+        // Written into kept buffers: a save in play builds no new text.
+        name_.assign(prefix_).append(key);
+        EncodeStoreValue(value, text_);
+        if (pd_ls_set(name_.data(), static_cast<int>(name_.size()), text_.data(), static_cast<int>(text_.size())))
             return true;
         WriteFailed("store: could not save '" + std::string(key) + "' in localStorage (full, or storage switched off)");
         return false;
@@ -187,6 +191,7 @@ protected:
 
 private:
     std::string prefix_;
+    std::string name_, text_;
 };
 
 }  // namespace

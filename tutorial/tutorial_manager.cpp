@@ -1,5 +1,7 @@
 #include "tutorial/tutorial_manager.h"
 
+#include <algorithm>
+
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
 #include "core/save_keys.h"
@@ -53,6 +55,7 @@ void TutorialManager::Start() {
          {&clothPickupTrigger, &pigmentPickupTrigger, &paintDropPoint, &paintPickPoint, &dyePickPoint, &dyeDropPoint})
         SetShown(*p, false);
     if (tutorialSetps.empty()) return;
+    MakeRoom();
     waiting_ = true;
     if (!startWhenActive || startWhenActive->activeInHierarchy()) Begin();
 }
@@ -86,7 +89,7 @@ void TutorialManager::ShowTutorialStep() {
     PerformCurrentStepActions(step);
 }
 
-void TutorialManager::PerformCurrentStepActions(TutorialSetps currentStep) { Perform(currentStep, Pass::Fresh); }
+void TutorialManager::PerformCurrentStepActions(const TutorialSetps& currentStep) { Perform(currentStep, Pass::Fresh); }
 
 void TutorialManager::NextStep() {
     if (!running_) return;
@@ -134,6 +137,25 @@ void TutorialManager::LightArrow(int index) {
 
 void TutorialManager::PointGuide(GameObject* at) {
     if (ArrowBar* a = arrowBar.get(); a && at) a->SetTarget(at);
+}
+
+// A step shown in play adds listeners and shows its line: room for all of it
+// now, so moving on to the next step allocates nothing.
+void TutorialManager::MakeRoom() {
+    size_t actions = 0, longest = 0;
+    for (const TutorialSetps& s : tutorialSetps) {
+        actions += s.stepEnum.size();
+        longest = std::max(longest, s.dialogue.size());
+    }
+    for (std::vector<ListenerId>* ids : {&added_, &dropped_, &cash_}) ids->reserve(actions);
+    if (PlayerStackController* inv = stackController.get()) {
+        inv->OnObjectAdded.ReserveListeners(actions);
+        inv->OnObjectDrop.ReserveListeners(actions);
+    }
+    if (ResourceManager* cash = ResourceManager::_instance.get()) cash->OnResourceAdded.ReserveListeners(actions);
+    for (BuildingHolder* pad : {paintUnlock.get(), dyeMachine.get(), pole.get(), levelUnlocker.get()})
+        if (pad) pad->OnBuildingUnlock.ReserveListeners(actions);
+    if (Text* t = dialogueText.get()) t->text.reserve(longest);
 }
 
 void TutorialManager::Activate(GameObject* o) {

@@ -70,7 +70,7 @@ public:
     void Update() override;
 
     void ShowTutorialStep();
-    void PerformCurrentStepActions(TutorialSetps currentStep);
+    void PerformCurrentStepActions(const TutorialSetps& currentStep);
     void NextStep();
     void ItemPicked(ItemTypes item);
     void ItemDropped(ItemTypes item);
@@ -98,6 +98,7 @@ private:
     void ClearDropped();
     void ClearCash();
     void Activate(GameObject* o);
+    void MakeRoom();
 
     bool running_ = false;          // a step is shown and the tutorial is not done
     bool waiting_ = false;          // set up, waiting for startWhenActive

@@ -19,6 +19,7 @@ using namespace pd::nav;
 namespace {
 std::atomic<long> gAllocations{0};
 }
+long pd_test_allocations() { return gAllocations.load(); }
 void* operator new(std::size_t size) {
     ++gAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

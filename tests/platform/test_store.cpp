@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/store.h"
+#include "tests/common/alloc_count.h"
 
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
@@ -201,6 +202,55 @@ TEST_P(StoreBackend, OverwriteDeleteAndDeleteAll) {
     EXPECT_TRUE(store->Entries().empty());
     ASSERT_TRUE(store->SetInt("after", 1));
     EXPECT_EQ(store->GetInt("after"), 1);
+}
+
+// Keys of every length come and go, past the room made up front and through
+// the packing of erased keys' text; the store reads like a plain sorted map.
+TEST_P(StoreBackend, ManyKeysComeAndGoAndReadBackSorted) {
+    std::map<std::string, int32_t> model;
+    pd::Random rng(7);
+    auto keyOf = [](int n) {
+        return n % 3 == 0 ? "k" + std::to_string(n) : "BuildingNumber" + std::to_string(n) + "CurrentItemCountPaint";
+    };
+    for (int op = 0; op < 1500; ++op) {
+        const std::string key = keyOf(rng.Range(0, 700));
+        if (rng.Range(0, 3) == 0) {
+            ASSERT_TRUE(store->DeleteKey(key));
+            model.erase(key);
+        } else {
+            ASSERT_TRUE(store->SetInt(key, op));
+            model[key] = op;
+        }
+        if (op == 900) {
+            // Most keys go, so most of the key text is unused before new keys come.
+            for (int n = 0; n < 700; n += 1)
+                if (n % 5 != 0) {
+                    ASSERT_TRUE(store->DeleteKey(keyOf(n)));
+                    model.erase(keyOf(n));
+                }
+        }
+    }
+    std::vector<StoreEntry> want;
+    for (const auto& [k, v] : model) want.push_back({k, v});
+    EXPECT_EQ(store->Entries(), want);
+    EXPECT_EQ(store->KeyCount(), model.size());
+    for (const auto& [k, v] : model) EXPECT_EQ(store->GetInt(k, -1), v) << k;
+    EXPECT_FALSE(store->HasKey(keyOf(701)));
+}
+
+// A level saving a key for the first time in play (a tour seen, a pile's
+// count) allocates nothing while the store has room; nor does saving it again.
+TEST_P(StoreBackend, AFirstWriteOfANewKeyAllocatesNothing) {
+    std::vector<std::string> keys;
+    for (int n = 0; n < 200; ++n) keys.push_back("Building" + std::to_string(n) + "CurrentItemCountPigment");
+    bool saved = true;
+    const long before = pd_test_allocations();
+    for (size_t n = 0; n < keys.size(); ++n) saved = store->SetInt(keys[n], static_cast<int32_t>(n)) && saved;
+    for (const std::string& k : keys) saved = store->SetFloat(k, 0.5f) && saved;
+    const long made = pd_test_allocations() - before;
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(store->KeyCount(), keys.size());
 }
 
 #ifdef __EMSCRIPTEN__
