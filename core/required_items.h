@@ -37,6 +37,8 @@ struct RequiredItems {
     glm::vec3 GetPosition() const;
     int GetCurrentStackCountForArray() const { return currentStackCount > 0 ? currentStackCount : 0; }
 
+    // Room for the slots' positions, so a pile's scene start in play allocates nothing.
+    void MakeRoom() { stackedRawMaterialsPos.reserve(stackedRawMaterials.size()); }
     static void Describe(StructBuilder<RequiredItems>& f);
 };
 

@@ -15,6 +15,9 @@ void CustomerOwed::Describe(StructBuilder<CustomerOwed>& b) {
     b.Field("owed", &CustomerOwed::owed);
 }
 
+// Room for every customer it has space for, so serving them allocates nothing.
+void ClothHanger::OnBuilt() { custWaitingForCloth.reserve(static_cast<size_t>(std::max(0, totalSpaceForCustomers))); }
+
 void ClothHanger::Awake() { availableSpaceForCustomers = totalSpaceForCustomers; }
 
 // A hanger joins the pool's list when it comes into play, on its unlock and

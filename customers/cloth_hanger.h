@@ -25,6 +25,7 @@ public:
     Ref<ObjectStackController> stackController;  // where the products wait to be handed out
     std::vector<Ref<GameObject>> playerWaitPositions;
 
+    void OnBuilt() override;
     void Awake() override;
     void OnEnable() override;
     void Start() override;

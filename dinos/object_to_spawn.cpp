@@ -47,8 +47,8 @@ size_t ObjectToSpawn::MakeRoom() {
 }
 
 void ObjectToSpawn::Start() {
-    // The spawn manager made room when the scene was built; a spawner made
-    // later makes its own, so waking one mid-play lists it without allocating.
+    // Room was made when the scene was built, for the spawn manager's list too;
+    // a spawner copied in play may still need some.
     const size_t room = MakeRoom();
     if (SpawnManager* m = SpawnManager::instance.get()) m->Dinos.reserve(m->Dinos.size() + room);
     if (isEnemyDino) {

@@ -43,9 +43,8 @@ public:
     Ref<GameObject> playerHealthBar;
     Ref<GameObject> dangerSign;
 
+    void OnBuilt() override { MakeRoom(); }
     void Start() override;
-    // Gives the list of dinosaurs room for all this spawner keeps; how many that is.
-    size_t MakeRoom();
     void OnTriggerExit(GameObject* other) override;
 
     Routine StartSpawningEnemyDino();
@@ -60,6 +59,8 @@ public:
     static constexpr float kEnemyTime = 40.f;
 
 private:
+    // Gives the list of dinosaurs room for all this spawner keeps; how many that is.
+    size_t MakeRoom();
     Routine SpawnRun(bool tutorial);
     Routine RefillWatch();
     Routine ReleaseEnemy();

@@ -1,5 +1,7 @@
 #include "dinos/spawn_manager.h"
 
+#include <algorithm>
+
 #include "core/level_manager.h"
 #include "core/save_keys.h"
 #include "dinos/object_to_spawn.h"
@@ -10,17 +12,21 @@ namespace pd {
 
 Ref<SpawnManager> SpawnManager::instance;
 
-void SpawnManager::Awake() {
-    if (!instance) instance = this;
-    // Room for every dinosaur the scene's spawners keep, fields that open later
-    // in play included, so listing one then allocates nothing. Twice over: the
-    // caught ones stay listed until a spawner sweeps them.
+// Room for every dinosaur the scene's spawners keep, fields that open later in
+// play included, so listing one then allocates nothing. Twice over: the caught
+// ones stay listed until a spawner sweeps them.
+void SpawnManager::OnBuilt() {
     size_t room = 0;
     if (Scene* scene = gameObject()->scene())
         scene->ForEach([&room](GameObject* o) {
-            if (ObjectToSpawn* spawner = o->GetComponent<ObjectToSpawn>()) room += spawner->MakeRoom();
+            if (const ObjectToSpawn* spawner = o->GetComponent<ObjectToSpawn>())
+                room += static_cast<size_t>(std::max(0, spawner->TotalObjToSpawn));
         });
     Dinos.reserve(Dinos.size() + 2 * room);
+}
+
+void SpawnManager::Awake() {
+    if (!instance) instance = this;
 }
 
 void SpawnManager::DinoPickRateFaster(float by) {

@@ -15,6 +15,7 @@ public:
     float noToMinusItemPickRate = 0.f;   // the last reduction bought
     Ref<GameObject> player;              // the truck, which enemies chase
 
+    void OnBuilt() override;
     void Awake() override;
     // Every dinosaur alive catches faster by `by` seconds; later ones start
     // faster once, however often this was bought.

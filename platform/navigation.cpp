@@ -44,6 +44,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
     static uint32_t builds = 0;
     build_ = ++builds;
     cols_ = rows_ = walkableCount_ = 0;
+    level_ = false;
     walkable_.clear();
     height_.clear();
     island_.clear();
@@ -168,6 +169,7 @@ bool NavMesh::Build(const BuildDesc& desc) {
     }
 
     BuildRuns();
+    level_ = std::all_of(height_.begin(), height_.end(), [](float h) { return h == 0.f && !std::signbit(h); });
 
     g_.assign(n, 0.f);
     parent_.assign(n, -1);
@@ -223,6 +225,29 @@ void NavMesh::BuildRuns() {
         for (int z = rows_ - 2; z >= 1; --z) link(z * cols + x, (z + 1) * cols + x, 2, 1, -cols);  // +Z
         for (int z = 1; z <= rows_ - 2; ++z) link(z * cols + x, (z - 1) * cols + x, 3, 1, cols);   // -Z
     }
+    // Diagonal runs, from the straight ones: k when the run stops at its k-th
+    // cell, where a straight run out of it finds a jump point; -k when its
+    // k-th step is blocked (a side cell or the cell itself). Only the goal can
+    // stop a run sooner, and the search checks that on its own.
+    diagonals_.assign(walkable_.size() * 4, -1);
+    int16_t* diag = diagonals_.data();
+    for (int dz = -1; dz <= 1; dz += 2)
+        for (int dx = -1; dx <= 1; dx += 2) {
+            const int d = DiagonalDir(dx, dz), dirX = StraightDir(dx, 0), dirZ = StraightDir(0, dz);
+            for (int i = 1; i <= rows_ - 2; ++i) {
+                const int z = dz > 0 ? rows_ - 1 - i : i;  // the row ahead first
+                for (int x = 1; x <= cols - 2; ++x) {
+                    const int c = z * cols + x, next = c + dx + dz * cols;
+                    int16_t& r = diag[c * 4 + d];
+                    if (!w[c] || !w[c + dx] || !w[c + dz * cols] || !w[next]) r = -1;
+                    else if (run[next * 4 + dirX] > 0 || run[next * 4 + dirZ] > 0) r = 1;
+                    else {
+                        const int16_t after = diag[next * 4 + d];
+                        r = static_cast<int16_t>(after > 0 ? after + 1 : after - 1);
+                    }
+                }
+            }
+        }
 }
 
 // --- point queries --------------------------------------------------------------
@@ -394,7 +419,6 @@ bool NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
 // rule, so every link between two jump points is a clear straight or
 // diagonal line. Straight runs come from the table built with the grid.
 int NavMesh::Jump(const JumpArgs& j, int dx, int dz) const {
-    const uint8_t* walk = walkable_.data();
     const int16_t* run = runs_.data();
     const int cols = cols_;
     // Does a straight run from (x, z) reach the goal within reach cells?
@@ -407,21 +431,23 @@ int NavMesh::Jump(const JumpArgs& j, int dx, int dz) const {
         if (goalAhead(j.x, j.z, dx, dz, std::abs(d))) return std::abs(dx * (j.gx - j.x) + dz * (j.gz - j.z));
         return d > 0 ? d : -1;
     }
-    const int dirX = StraightDir(dx, 0), dirZ = StraightDir(0, dz);
+    // A diagonal run stops where the table says, unless the goal stops it
+    // sooner: on the goal itself, or where a straight run out of it reaches
+    // the goal (at the goal's row or column).
+    const int stopAt = diagonals_[j.cell * 4 + DiagonalDir(dx, dz)];
+    const int stop = std::abs(stopAt);
     const int step = dx + dz * cols;
-    int cell = j.cell, x = j.x, z = j.z;
-    // The blocked border ends every run before it leaves the grid.
-    for (int k = 1;; ++k) {
-        if (!walk[cell + dx] || !walk[cell + dz * cols]) return -1;
-        cell += step;
-        x += dx;
-        z += dz;
-        if (!walk[cell]) return -1;
-        if (cell == j.goal) return k;
-        const int rx = run[cell * 4 + dirX], rz = run[cell * 4 + dirZ];
-        if (rx > 0 || rz > 0) return k;
-        if (goalAhead(x, z, dx, 0, -rx) || goalAhead(x, z, 0, dz, -rz)) return k;
-    }
+    const int toCol = (j.gx - j.x) * dx, toRow = (j.gz - j.z) * dz;  // steps to the goal's column and row
+    int goal = toCol > 0 && toCol == toRow ? toCol : stop + 1;
+    // At the goal's row, the goal lies toCol - toRow further along X; at its column, along Z.
+    if (toRow > 0 && toRow < goal && toCol > toRow &&
+        toCol - toRow <= -run[(j.cell + toRow * step) * 4 + StraightDir(dx, 0)])
+        goal = toRow;
+    if (toCol > 0 && toCol < goal && toRow > toCol &&
+        toRow - toCol <= -run[(j.cell + toCol * step) * 4 + StraightDir(0, dz)])
+        goal = toCol;
+    if (stopAt > 0) return std::min(goal, stop);
+    return goal < stop ? goal : -1;
 }
 
 bool NavMesh::SearchPath(int startCell, int goalCell) {
@@ -583,7 +609,7 @@ PathStatus NavMesh::FindPath(glm::vec3 start, glm::vec3 end, std::vector<glm::ve
 
 // --- agents --------------------------------------------------------------------
 
-Agent::Agent(NavMesh& mesh, glm::vec3 position) : mesh_(&mesh), position_(position) {
+Agent::Agent(NavMesh& mesh, glm::vec3 position) : position_(position), mesh_(&mesh) {
     // Most paths have a few corners; a longer first one then needs no allocation mid-play.
     path_.reserve(kPathReserve);
     Warp(position);
@@ -605,6 +631,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
     position_ = path_.front();
     next_ = 1;
     UpdateTail();
+    Aim();
     return true;
 }
 
@@ -638,7 +665,7 @@ void Agent::SetEnabled(bool enabled) {
 
 float Agent::RemainingDistance() const {
     if (next_ >= path_.size()) return 0.f;
-    float d = glm::length(XZ(path_[next_]) - XZ(position_)) + tail_;
+    float d = toCorner_ + tail_;
     // Once stopped, game code comparing against the stopping distance must see
     // arrival even if rounding left the sum a hair above it.
     return stopped_ ? std::min(d, stoppingDistance_) : d;
@@ -650,11 +677,24 @@ void Agent::UpdateTail() {
     for (size_t i = next_ + 1; i < path_.size(); ++i) tail_ += glm::length(XZ(path_[i]) - XZ(path_[i - 1]));
 }
 
+void Agent::Aim() {
+    if (next_ >= path_.size()) return;
+    corner_ = XZ(path_[next_]);
+    toCorner_ = glm::length(corner_ - XZ(position_));
+}
+
+void Agent::PassCorner() {
+    ++next_;
+    ++stretch_;
+    UpdateTail();
+    if (next_ < path_.size()) corner_ = XZ(path_[next_]);
+}
+
 void Agent::Step(float dt) {
     velocity_ = glm::vec3(0.f);
     if (!enabled_ || next_ >= path_.size() || !(dt > 0.f)) return;
     if (stopped_) return;
-    const float toStop = RemainingDistance() - stoppingDistance_;
+    const float toStop = toCorner_ + tail_ - stoppingDistance_;
     if (toStop <= 0.f) {  // already within stopping distance
         stopped_ = true;
         return;
@@ -666,44 +706,46 @@ void Agent::Step(float dt) {
     glm::vec2 dir(0.f);
     uint32_t dirStretch = 0;  // the stretch dir points along
     float moved = 0.f;
+    // The distance to the corner is known for the first leg of the step; after
+    // a corner the agent stands on it and measures the next.
+    float len = toCorner_;
     // Spend the whole step, turning at corners rather than overshooting them.
-    while (moved < travel && next_ < path_.size()) {
-        glm::vec2 d = XZ(path_[next_]) - pos;
-        float len = glm::length(d);
+    while (moved < travel) {
+        glm::vec2 d = corner_ - pos;
         float left = travel - moved;
         if (len <= 1e-6f) {
-            pos = XZ(path_[next_]);
-            ++next_;
-            ++stretch_;
-            UpdateTail();
-            continue;
-        }
-        dir = d / len;
-        dirStretch = stretch_;
-        if (len <= left) {
-            pos = XZ(path_[next_]);
-            moved += len;
-            ++next_;
-            ++stretch_;
-            UpdateTail();
+            pos = corner_;
+            PassCorner();
         } else {
-            pos += dir * left;
-            moved = travel;
+            dir = d / len;
+            dirStretch = stretch_;
+            if (len > left) {
+                pos += dir * left;
+                moved = travel;
+                break;
+            }
+            pos = corner_;
+            moved += len;
+            PassCorner();
         }
+        if (next_ >= path_.size()) break;
+        len = glm::length(corner_ - pos);
     }
     if (arrives && stoppingDistance_ <= 0.f) {
         // Land exactly on the end rather than a rounding error short of it.
         pos = XZ(path_.back());
-        next_ = path_.size();
+        next_ = static_cast<uint32_t>(path_.size());
         tail_ = 0.f;
     }
-    const int cell = mesh_->CellAt(pos.x, pos.y);
-    if (cell != groundCell_ || mesh_->build_ != groundBuild_) {
+    if (mesh_->level_) {
+        groundHeight_ = 0.f;  // what any cell, or a point off the grid, would give
+    } else if (const int cell = mesh_->CellAt(pos.x, pos.y); cell != groundCell_ || mesh_->build_ != groundBuild_) {
         groundCell_ = cell;
         groundBuild_ = mesh_->build_;
         groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
     }
     position_ = glm::vec3(pos.x, groundHeight_, pos.y);
+    if (next_ < path_.size()) toCorner_ = glm::length(corner_ - pos);
     // One heading a straight stretch: the direction aimed at its corner only
     // differs in its last bits from step to step, and facing need not follow that.
     if ((dir.x != 0.f || dir.y != 0.f) && dirStretch != yawStretch_) {

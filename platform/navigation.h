@@ -110,6 +110,7 @@ private:
     glm::vec3 ClampIntoCell(float x, float z, int cell) const;
     void BuildRuns();
     static int StraightDir(int dx, int dz) { return dx > 0 ? 0 : dx < 0 ? 1 : dz > 0 ? 2 : 3; }
+    static int DiagonalDir(int dx, int dz) { return (dx > 0 ? 0 : 1) + (dz > 0 ? 0 : 2); }
     struct JumpArgs {
         int cell, x, z;  // where the run starts
         int goal, gx, gz;
@@ -124,11 +125,13 @@ private:
     int cols_ = 0;
     int rows_ = 0;
     int walkableCount_ = 0;
+    bool level_ = false;  // every cell's height is +0, so a walker's needs no lookup
     uint32_t build_ = 0;  // which build this is: unique in the process, 0 before any
     std::vector<uint8_t> walkable_;
     std::vector<float> height_;
-    std::vector<int32_t> island_;  // 0 when blocked, else a 4-connected region id
-    std::vector<int16_t> runs_;    // 4 per cell: straight run lengths, see BuildRuns
+    std::vector<int32_t> island_;     // 0 when blocked, else a 4-connected region id
+    std::vector<int16_t> runs_;       // 4 per cell: straight run lengths, see BuildRuns
+    std::vector<int16_t> diagonals_;  // 4 per cell: where a diagonal run stops, see BuildRuns
 
     // Search scratch, sized at build so steady-state queries do not allocate.
     std::vector<float> g_;
@@ -178,28 +181,35 @@ public:
     const std::vector<glm::vec3>& Path() const { return path_; }
 
 private:
-    NavMesh* mesh_;
+    // What a step reads and writes comes first, so a walker on a straight
+    // stretch touches only the front of its agent: the corner it walks to and
+    // its distance are kept here, and the path list is read at corners only.
     glm::vec3 position_;
-    glm::vec3 destination_{0.f};
     glm::vec3 velocity_{0.f};
-    float yaw_ = 0.f;
-    // Counts the straight stretches walked (a new path, each corner passed);
-    // the heading is taken once a stretch, from its first step's direction.
-    uint32_t stretch_ = 1;
-    uint32_t yawStretch_ = 0;  // the stretch yaw_ was taken on
+    glm::vec2 corner_{0.f};  // path_[next_] on XZ while next_ < path_.size()
+    float toCorner_ = 0.f;   // XZ distance from position_ to corner_
+    float tail_ = 0.f;       // path length from path_[next_] to the end
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
     bool enabled_ = true;
     bool stopped_ = false;  // reached the stopping distance on this path
     PathStatus status_ = PathStatus::None;
-    std::vector<glm::vec3> path_;
     // The cell last stood on and its height, of mesh build groundBuild_: a
     // walker stays in one cell for several steps.
     int groundCell_ = -1;
-    uint32_t groundBuild_ = 0;
     float groundHeight_ = 0.f;
-    size_t next_ = 0;   // index in path_ of the corner being walked to
-    float tail_ = 0.f;  // path length from path_[next_] to the end
+    uint32_t groundBuild_ = 0;
+    float yaw_ = 0.f;
+    // Counts the straight stretches walked (a new path, each corner passed);
+    // the heading is taken once a stretch, from its first step's direction.
+    uint32_t stretch_ = 1;
+    uint32_t yawStretch_ = 0;  // the stretch yaw_ was taken on
+    uint32_t next_ = 0;        // index in path_ of the corner being walked to
+    NavMesh* mesh_;
+    std::vector<glm::vec3> path_;
+    glm::vec3 destination_{0.f};
+    void PassCorner();  // on to the next corner of the path
+    void Aim();         // corner_ and toCorner_ from next_ and position_
     void UpdateTail();
 };
 

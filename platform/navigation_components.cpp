@@ -45,11 +45,14 @@ NavigationSystem* System_() {
 // Far more than a yaw read back from a rotation it was written into can be off by.
 constexpr float kYawSlack = 1e-3f;
 
+constexpr size_t kAhead = 4;  // walkers whose component and object are fetched ahead of the step
+
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
-float YawOf(const GameObject* o) {
-    glm::vec3 f = o->forward();
+float YawOf(const glm::quat& rotation) {
+    const glm::vec3 f = rotation * glm::vec3(0, 0, 1);  // the object's forward
     return (f.x == 0.f && f.z == 0.f) ? 0.f : gm::Atan2(f.x, f.z);
 }
+float YawOf(const GameObject* o) { return YawOf(o->rotation()); }
 
 }  // namespace
 
@@ -65,7 +68,9 @@ void NavSurface::OnActiveChanged(bool active) {
 }
 
 // ---------------------------------------------------------------- agent
-bool NavMeshAgent::Walking() const { return live_.active && enabled_ && live_.agent; }
+nav::Agent& NavMeshAgent::Walker() const {
+    return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
+}
 
 void NavMeshAgent::OnActiveChanged(bool active) {
     awoken_ = true;  // also when added to a live object, so deactivation reaches us
@@ -74,6 +79,12 @@ void NavMeshAgent::OnActiveChanged(bool active) {
     if (!enabled_) return;
     if (active) Join();
     else Leave();
+}
+
+// A walking agent leaves before its object goes, so the system never holds a
+// component that is gone.
+void NavMeshAgent::OnRemoved() {
+    if (Walking()) Leave();
 }
 
 void NavMeshAgent::SetEnabled(bool on) {
@@ -105,12 +116,11 @@ void NavMeshAgent::Join() {
 void NavMeshAgent::Leave() {
     // Like a disabled agent anywhere: the path is dropped.
     live_.wantsPath = false;
+    if (live_.system) live_.system->Remove(this);
     if (live_.agent) live_.agent->ResetPath();
-    if (NavigationSystem* sys = System_()) sys->Remove(this);
 }
 
-void NavMeshAgent::Push() {
-    nav::Agent& a = *live_.agent;
+void NavMeshAgent::Push(nav::Agent& a) const {
     a.SetSpeed(speed);
     a.SetStoppingDistance(stoppingDistance);
     a.SetEnabled(!isStopped);
@@ -118,41 +128,14 @@ void NavMeshAgent::Push() {
 
 void NavMeshAgent::PickUpTransform() {
     GameObject* o = gameObject();
-    live_.agent->Warp(o->position() - glm::vec3(0.f, baseOffset, 0.f));
+    nav::Agent& a = Walker();
+    a.Warp(o->position() - glm::vec3(0.f, baseOffset, 0.f));
     if (live_.wantsPath) {
-        Push();
-        live_.agent->SetDestination(destination_);
+        Push(a);
+        a.SetDestination(destination_);
     }
-    o->SetPosition(live_.agent->Position() + glm::vec3(0.f, baseOffset, 0.f));
-    live_.written = o->position();
-}
-
-void NavMeshAgent::WriteTransform(float dt) {
-    GameObject* o = gameObject();
-    const nav::Agent& a = *live_.agent;
     o->SetPosition(a.Position() + glm::vec3(0.f, baseOffset, 0.f));
-    live_.written = o->position();
-    glm::vec3 v = a.Velocity();
-    if (!updateRotation || (v.x == 0.f && v.z == 0.f)) return;
-    const float heading = a.Yaw();
-    const float step = glm::radians(angularSpeed) * dt;
-    // Still facing what we last wrote, so its yaw is that one give or take a
-    // rounding error; a heading well within this frame's turn of it is reached
-    // outright, which needs no read-back of the yaw.
-    const bool ours = live_.turned && o->rotation() == live_.rotationWritten;
-    float yaw;
-    if (angularSpeed <= 0.f || (ours && std::fabs(heading - live_.yawWritten) + kYawSlack <= step)) {
-        if (ours && heading == live_.yawWritten && !o->parent()) return;  // the very same rotation again
-        yaw = heading;
-    } else {
-        const float from = YawOf(o);
-        const float diff = std::remainder(heading - from, glm::two_pi<float>());
-        yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
-    }
-    o->SetRotation(gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)));
-    live_.turned = true;
-    live_.yawWritten = yaw;
-    live_.rotationWritten = o->rotation();
+    live_.system->walkers_[live_.index].written = o->position();
 }
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {
@@ -163,14 +146,15 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
     }
     destination_ = target;
     live_.wantsPath = true;
-    Push();
-    return live_.agent->SetDestination(target);
+    nav::Agent& a = Walker();
+    Push(a);
+    return a.SetDestination(target);
 }
 
-glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? live_.agent->Velocity() : glm::vec3(0.f); }
-float NavMeshAgent::remainingDistance() const { return Walking() ? live_.agent->RemainingDistance() : 0.f; }
-bool NavMeshAgent::hasPath() const { return Walking() && live_.agent->HasPath(); }
-nav::PathStatus NavMeshAgent::pathStatus() const { return Walking() ? live_.agent->Status() : nav::PathStatus::None; }
+glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? Walker().Velocity() : glm::vec3(0.f); }
+float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
+bool NavMeshAgent::hasPath() const { return Walking() && Walker().HasPath(); }
+nav::PathStatus NavMeshAgent::pathStatus() const { return Walking() ? Walker().Status() : nav::PathStatus::None; }
 
 void NavMeshAgent::Warp(glm::vec3 position) {
     GameObject* o = gameObject();
@@ -181,33 +165,39 @@ void NavMeshAgent::Warp(glm::vec3 position) {
         return;
     }
     live_.wantsPath = false;
-    live_.agent->Warp(position);
-    o->SetPosition(live_.agent->Position() + glm::vec3(0.f, baseOffset, 0.f));
-    live_.written = o->position();
+    nav::Agent& a = Walker();
+    a.Warp(position);
+    o->SetPosition(a.Position() + glm::vec3(0.f, baseOffset, 0.f));
+    live_.system->walkers_[live_.index].written = o->position();
 }
 
 void NavMeshAgent::ResetPath() {
     live_.wantsPath = false;
-    if (live_.agent) live_.agent->ResetPath();
+    if (live_.agent) Walker().ResetPath();
 }
 
 // ---------------------------------------------------------------- system
 void NavigationSystem::Add(NavMeshAgent* a) {
-    for (auto& r : agents_)
-        if (r == a) return;
-    agents_.push_back(a);
+    if (a->live_.system == this) return;
+    a->live_.system = this;
+    a->live_.index = static_cast<uint32_t>(walkers_.size());
+    walkers_.push_back({std::move(*a->live_.agent), a, a->gameObject(), glm::vec3(0.f), a->live_.facing});
 }
 
 void NavigationSystem::Remove(NavMeshAgent* a) {
-    for (auto& r : agents_)
-        if (r == a) r.reset();  // compacted after the next step
+    if (a->live_.system != this) return;
+    Walker& w = walkers_[a->live_.index];
+    *a->live_.agent = std::move(w.agent);
+    a->live_.facing = w.facing;
+    a->live_.system = nullptr;
+    w.owner = nullptr;  // compacted after the next step
 }
 
 void NavigationSystem::SceneLoaded() { Rebuild(); }
 
 void NavigationSystem::SceneUnloaded() {
     mesh_ = nav::NavMesh();  // nothing of the old scene stays walkable
-    agents_.clear();
+    walkers_.clear();        // its agents left as their objects went
 }
 
 void NavigationSystem::Rebuild() {
@@ -243,24 +233,80 @@ void NavigationSystem::Rebuild() {
                       desc.ground.size(), desc.boxes.size() + desc.circles.size());
         log::Info(buf);
     }
-    for (auto& r : agents_)
-        if (NavMeshAgent* a = r.get(); a && a->Walking()) a->PickUpTransform();
+    for (size_t i = 0; i < walkers_.size(); ++i)
+        if (NavMeshAgent* a = walkers_[i].owner) a->PickUpTransform();
+}
+
+// Turns the object toward the walker's heading, by at most angularSpeed.
+void NavigationSystem::Turn(Walker& w, float dt) const {
+    const NavMeshAgent& c = *w.owner;
+    GameObject* o = w.object;
+    NavMeshAgent::Facing& f = w.facing;
+    const float heading = w.agent.Yaw();
+    const float step = glm::radians(c.angularSpeed) * dt;
+    // Still facing what we last wrote, so its yaw is that one give or take a
+    // rounding error; a heading well within this frame's turn of it is reached
+    // outright, which needs no read-back of the yaw.
+    // A root object's rotation is its local one, read and written without a call.
+    const bool root = !o->parent();
+    const glm::quat now = root ? o->localRotation() : o->rotation();
+    const bool ours = f.turned && now == f.rotationWritten;
+    float yaw;
+    if (c.angularSpeed <= 0.f || (ours && std::fabs(heading - f.yawWritten) + kYawSlack <= step)) {
+        if (ours && heading == f.yawWritten && root) return;  // the very same rotation again
+        yaw = heading;
+    } else {
+        const float from = YawOf(now);
+        const float diff = std::remainder(heading - from, glm::two_pi<float>());
+        yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
+    }
+    const glm::quat q = gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f));
+    f.turned = true;
+    f.yawWritten = yaw;
+    if (root) {
+        o->SetLocalRotation(q);
+        f.rotationWritten = q;
+    } else {
+        o->SetRotation(q);
+        f.rotationWritten = o->rotation();
+    }
 }
 
 void NavigationSystem::FrameStep(float dt) {
-    for (size_t i = 0; i < agents_.size(); ++i) {
-        NavMeshAgent* a = agents_[i].get();
-        if (!a || !a->Walking()) continue;
+    // Nothing here calls game code, so the list holds still while it is walked.
+    const size_t count = walkers_.size();
+    for (size_t i = 0; i < count; ++i) {
+        // The components and objects lie apart from the list: ask for a few
+        // walkers' ahead while this one steps.
+        if (i + kAhead < count) {
+            const Walker& next = walkers_[i + kAhead];
+            __builtin_prefetch(next.owner);
+            __builtin_prefetch(next.object);
+        }
+        Walker& w = walkers_[i];
+        NavMeshAgent* c = w.owner;
+        if (!c) continue;
+        GameObject* o = w.object;
         // Moved by the game since our last write: walk on from there.
-        if (a->gameObject()->position() != a->live_.written) a->PickUpTransform();
-        a->Push();
-        a->live_.agent->Step(dt);
-        a->WriteTransform(dt);
+        if (o->position() != w.written) c->PickUpTransform();
+        nav::Agent& a = w.agent;
+        c->Push(a);
+        a.Step(dt);
+        o->SetPosition(a.Position() + glm::vec3(0.f, c->baseOffset, 0.f));
+        w.written = o->position();
+        const glm::vec3 v = a.Velocity();
+        if (c->updateRotation && (v.x != 0.f || v.z != 0.f)) Turn(w, dt);
     }
-    size_t w = 0;
-    for (size_t i = 0; i < agents_.size(); ++i)
-        if (agents_[i]) agents_[w++] = agents_[i];
-    agents_.resize(w);
+    size_t n = 0;
+    for (size_t i = 0; i < walkers_.size(); ++i) {
+        if (!walkers_[i].owner) continue;
+        if (n != i) {
+            walkers_[n] = std::move(walkers_[i]);
+            walkers_[n].owner->live_.index = static_cast<uint32_t>(n);
+        }
+        ++n;
+    }
+    walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(n), walkers_.end());
 }
 
 // ---------------------------------------------------------------- queries

@@ -78,28 +78,36 @@ public:
 protected:
     void OnAttach() override;
     void OnActiveChanged(bool active) override;
+    void OnRemoved() override;
 
 private:
     friend class NavigationSystem;
-    // Per-copy walking state: a template copy starts fresh.
+    // How the object was last turned: the rotation written is read back to
+    // tell a turn of ours from one the game made.
+    struct Facing {
+        bool turned = false;  // rotationWritten holds our last write
+        float yawWritten = 0.f;
+        glm::quat rotationWritten{1.f, 0.f, 0.f, 0.f};
+    };
+    // Per-copy walking state: a template copy starts fresh. While the agent
+    // walks, its walker and facing live in the system's list, at index.
     struct Live {
-        std::unique_ptr<nav::Agent> agent;
-        glm::vec3 written{0.f};  // object position after our last write
+        std::unique_ptr<nav::Agent> agent;   // the walker while it is not walking
+        NavigationSystem* system = nullptr;  // the list it walks in, or none
+        uint32_t index = 0;
         bool wantsPath = false;  // a destination to re-issue after a rebuild or teleport
         bool active = false;     // object active in the scene
-        bool turned = false;     // rotationWritten holds our last write
-        float yawWritten = 0.f;
-        glm::quat rotationWritten{1.f, 0.f, 0.f, 0.f};  // read back after it
+        Facing facing;
         Live() = default;
         Live(const Live&) {}
         Live& operator=(const Live&) { return *this; }
     };
-    bool Walking() const;
+    bool Walking() const { return live_.system != nullptr; }
+    nav::Agent& Walker() const;
     void Join();             // became active and enabled
     void Leave();            // disabled or inactive
     void PickUpTransform();  // warp to wherever the object is
-    void WriteTransform(float dt);
-    void Push();
+    void Push(nav::Agent& a) const;
     bool enabled_ = true;
     glm::vec3 destination_{0.f};
     Live live_;
@@ -108,7 +116,7 @@ private:
 // Builds the mesh at scene load and steps agents after Update.
 class NavigationSystem : public System {
 public:
-    NavigationSystem() { agents_.reserve(256); }  // agents waking mid-play list without allocating
+    NavigationSystem() { walkers_.reserve(256); }  // agents waking mid-play list without allocating
     void SceneLoaded() override;
     void SceneUnloaded() override;
     void FrameStep(float dt) override;
@@ -122,10 +130,20 @@ public:
 
 private:
     friend class NavMeshAgent;
+    // A walking agent: its walker moved in from the component, so the step
+    // runs through one array, apart from the components and objects.
+    struct Walker {
+        nav::Agent agent;
+        NavMeshAgent* owner;  // none once it left; dropped after the next step
+        GameObject* object;
+        glm::vec3 written{0.f};  // object position after our last write
+        NavMeshAgent::Facing facing;
+    };
     void Add(NavMeshAgent* a);
     void Remove(NavMeshAgent* a);
+    void Turn(Walker& w, float dt) const;
     nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it
-    std::vector<Ref<NavMeshAgent>> agents_;
+    std::vector<Walker> walkers_;
 };
 
 namespace navigation {

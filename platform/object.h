@@ -142,6 +142,10 @@ public:
     bool started() const { return started_; }
 
     // Call points, in the order the runtime reaches them.
+    // Once the object is built (a scene loaded, a copy made), active or not,
+    // before any wake: sizes lists for play so that waking later allocates
+    // nothing. Changes no state.
+    virtual void OnBuilt() {}
     virtual void Awake() {}  // object creation
     virtual void OnEnable() {}
     virtual void Start() {}  // scene start: deferred, before the first update

@@ -17,6 +17,13 @@ constexpr int kSamples = 16;
 constexpr float kArrivalSlack = 1e-4f;
 }  // namespace
 
+// Room for the path and its samples, so a mover first set off in play allocates nothing.
+void PathFollower::OnBuilt() {
+    const size_t n = std::max(waypoints.size(), points.size());
+    path_.reserve(n);
+    cumulative_.reserve((loop ? n : n > 0 ? n - 1 : 0) * kSamples + 1);
+}
+
 void PathFollower::Start() {
     if (playOnStart) StartMoving();
 }

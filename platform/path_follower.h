@@ -28,6 +28,7 @@ public:
     Event<int> OnWaypointReached;            // the index of the waypoint just reached (0 when the path starts)
     Event<> OnPathEnd;                       // the last waypoint of an open path, or each lap of a loop
 
+    void OnBuilt() override;
     void Start() override;
     void Update() override;
 

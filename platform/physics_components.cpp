@@ -145,8 +145,9 @@ void PhysicsSystem::NewWorld() {
     // The default grid covers +-256 units in 4-unit cells; a larger level still
     // works, only its outskirts share the border cells.
     world_ = std::make_unique<phys::World>(phys::WorldConfig{});
-    events_.reserve(
-        size_t(std::max(0, phys::WorldConfig{}.reservePairs)));  // the handlers' copy, as roomy as the world's
+    // The handlers' copy of the events and the collider index, as roomy as the world's own lists.
+    events_.reserve(size_t(std::max(0, phys::WorldConfig{}.reservePairs)));
+    byIndex_.reserve(size_t(std::max(0, phys::WorldConfig{}.reserveColliders)));
     ++worldSerial_;
     byIndex_.clear();
     for (Collider* c : colliders_) {

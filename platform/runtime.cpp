@@ -207,6 +207,11 @@ void Runtime::DisableBehaviour(Behaviour* b) {
     b->OnDisable();
 }
 
+void Runtime::Built(GameObject* x) {
+    for (auto& c : x->components_)
+        if (c->IsBehaviour()) static_cast<Behaviour*>(c.get())->OnBuilt();
+}
+
 void Runtime::ActivateRec(GameObject* x) {
     x->activeInHierarchy_ = true;
     x->awaitingWake_ = false;
@@ -332,6 +337,7 @@ GameObject* Runtime::Clone(const GameObject* original, GameObject* parent, const
             });
             c->OnAttach();
         }
+    for (GameObject* d : dst) Built(d);
     GameObject* root = dst.front();
     if (parent) {
         root->parent_ = parent;
@@ -610,6 +616,7 @@ bool Runtime::BuildScene(const std::string& path, int buildIndex, std::string* e
     scene_->buildIndex_ = buildIndex;
     for (auto& o : objects) scene_->Adopt(std::move(o));
     scene_->roots_ = roots;
+    scene_->ForEach([](GameObject* o) { Built(o); });
     for (GameObject* r : scene_->roots_)
         if (r->activeSelf_) MarkActiveForLoad(r);
     // Creation calls for the whole scene, in tree order; starts come later.

@@ -223,6 +223,7 @@ private:
     void SwitchScene();
     bool BuildScene(const std::string& path, int buildIndex, std::string* error);
     void UnloadScene();
+    static void Built(GameObject* o);  // every behaviour's OnBuilt
     void ActivateRec(GameObject* o);
     void MarkActiveForLoad(GameObject* o);
     void DeactivateRec(GameObject* o);

@@ -1,6 +1,7 @@
 #include "player/player_holder.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/level_manager.h"
 #include "core/resource_manager.h"
@@ -146,7 +147,10 @@ void PlayerHolder::UpdateRequiredPriceText() {
         return;
     }
     const auto& record = playerData->upgradeAffects[static_cast<size_t>(std::max(0, CurrentUpgradeLevel()))];
-    t->SetText(record.upgradeName + " \n " + std::to_string(RemainingPayment()));
+    // Written into the label's own text: a payment tick builds no new one.
+    char number[16];
+    const int n = std::snprintf(number, sizeof number, "%d", RemainingPayment());
+    t->text.assign(record.upgradeName).append(" \n ").append(number, static_cast<size_t>(std::max(0, n)));
 }
 
 void PlayerHolder::UpdateRequiredLevelText() {

@@ -46,6 +46,13 @@ Signal<BuildingController&>& BuildingController::PickStaffNudged() {
 
 // ---------------------------------------------------------------- scene start and the piles
 
+// A machine bought in play starts without allocating.
+void BuildingController::OnBuilt() {
+    requiredRawMaterials.reserve(itemsInInventory.size());
+    for (RequiredItems& pile : itemsInInventory) pile.MakeRoom();
+    completedProduct.MakeRoom();
+}
+
 void BuildingController::Start() {
     SetSprayBars(0.2f);  // the bars start lowered
     for (RequiredItems& pile : itemsInInventory) HideModels(pile);

@@ -64,6 +64,7 @@ public:
     // lands, so an app run that ends mid-cycle finds them back in the piles.
     int cyclesUnderWay = 0;
 
+    void OnBuilt() override;
     void Start() override;
 
     // ---- piles and the production cycle

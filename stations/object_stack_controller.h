@@ -61,6 +61,7 @@ public:
     int counter = 0;
     glm::vec3 EndScale{0.1f, 0.1f, 0.1f};  // what a caught object shrinks to
 
+    void OnBuilt() override { ObjectToModify.MakeRoom(); }  // a pen bought in play starts without allocating
     void Start() override;
 
     // Pick zone.

@@ -16,14 +16,23 @@
 
 namespace pd {
 
+namespace {
+const std::string& ReceptionLine() {
+    static const std::string line = "You can upgrade staff and machines from reception";
+    return line;
+}
+}  // namespace
+
 void ShowDialoge::Start() {
     if (Camera* main = Camera::main()) cameraTransform = main->gameObject();
+    // The line shown when the tour comes, made and given room now.
+    if (Text* t = tutText.get()) t->text.reserve(ReceptionLine().size());
     if (!App().store || !App().store->HasKey(keys::kReceptionShown)) Invoke("StartCameraMovement", 1.f);
 }
 
-void ShowDialoge::ShowDialogue(std::string sentence) {
+void ShowDialoge::ShowDialogue(const std::string& sentence) {
     if (GameObject* p = dialoguePanel.get()) p->SetActive(true);
-    if (Text* t = tutText.get()) t->text = std::move(sentence);
+    if (Text* t = tutText.get()) t->text.assign(sentence);
 }
 
 void ShowDialoge::HideDialogue() {
@@ -39,7 +48,7 @@ void ShowDialoge::StartCameraMovement() {
     const bool early = startWhenActive && !startWhenActive->activeInHierarchy();
     if (early || (cam && cam->taken()) || (tours && tours->toursUnderWay() > 0))
         return Invoke("StartCameraMovement", 1.f);
-    ShowDialogue("You can upgrade staff and machines from reception");
+    ShowDialogue(ReceptionLine());
     currentTarget = receptionTarget;
     if (cam && !holdsCamera_) {
         cam->TakeOver();

@@ -43,7 +43,7 @@ public:
     void Start() override;
     void Update() override;
 
-    void ShowDialogue(std::string sentence);
+    void ShowDialogue(const std::string& sentence);
     void HideDialogue();
     void StartCameraMovement();
     void StartPlayerFocus();

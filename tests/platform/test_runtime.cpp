@@ -28,6 +28,16 @@ public:
     int pings = 0;
     Ref<GameObject> other;
     Event<> onPing;
+    // The calls made before this one was built: none for a scene's objects.
+    int callsBeforeBuilt = -1;
+    void OnBuilt() override {
+        callsBeforeBuilt = static_cast<int>(Calls().size());
+        Built().push_back(id);
+    }
+    static std::vector<std::string>& Built() {
+        static std::vector<std::string> b;
+        return b;
+    }
     void Awake() override { Calls().push_back(id + ":Awake"); }
     void OnEnable() override { Calls().push_back(id + ":OnEnable"); }
     void Start() override { Calls().push_back(id + ":Start"); }
@@ -97,6 +107,7 @@ class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Calls().clear();
+        Probe::Built().clear();
         rt = std::make_unique<Runtime>(RuntimeOptions{std::string(PADDOCK_SOURCE_DIR) + "/tests/fixtures/runtime", 1});
     }
     void TearDown() override { rt.reset(); }
@@ -628,6 +639,27 @@ TEST_F(SceneTest, CreationCallsFindObjectsLaterInTheTreeButStillRunInTreeOrder) 
     EXPECT_TRUE(Has("shed:Awake"));
     rt->Frame();
     EXPECT_TRUE(Has("truck:Start"));
+}
+
+// Every behaviour of a new scene is built once, before anything in it wakes,
+// shown or not; a copy made in play is built at once, though hidden.
+TEST_F(SceneTest, EveryBehaviourIsBuiltBeforeAnyWakesHiddenOnesAndCopiesToo) {
+    std::string err;
+    ASSERT_TRUE(rt->LoadSceneNow(std::string("content/levels/lookups.json"), &err)) << err;
+    EXPECT_EQ(Probe::Built(), (std::vector<std::string>{"decoy", "truck", "shed"}));
+    Probe* decoy = nullptr;
+    rt->activeScene()->ForEach([&](GameObject* o) {
+        if (Probe* p = o->GetComponent<Probe>()) {
+            EXPECT_EQ(p->callsBeforeBuilt, 0) << p->id;
+            if (p->id == "decoy") decoy = p;
+        }
+    });
+    ASSERT_NE(decoy, nullptr);
+    GameObject* copy = rt->Instantiate(decoy->gameObject(), glm::vec3(0.f), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->activeInHierarchy());
+    EXPECT_EQ(Probe::Built().size(), 4u);
+    EXPECT_FALSE(Has("decoy:Awake"));
 }
 
 TEST_F(SceneTest, PlacedTemplatesResolveInsideThemselves) {
