@@ -335,10 +335,15 @@ void RoutineScheduler::Run() {
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
+    // Something died since the owners were last seen alive: look at every one in this pass.
+    const uint64_t deaths = g_entityDeaths;
+    const bool lookAtOwners = deaths != ownersAliveAt_;
+    bool ownersAlive = true;
     for (size_t i = 0; i < n; ++i) {
         const Entry e = order_[i];
         const Slot& s = slots_[e.slot];
         if (s.gen != e.gen) continue;  // ended: its slot's generation moved on
+        if (lookAtOwners && !Entity::Lookup(owners_[e.slot])) ownersAlive = false;
         // The waits nearly every routine is on: a frame and a time, both due from the frame's clock.
         if (s.wait <= WaitKind::Time && !s.executing && !s.stopRequested) {
             if (frame_ < s.minFrame || now_ < s.wakeTick) {
@@ -352,7 +357,8 @@ void RoutineScheduler::Run() {
         }
         // Due. A condition may have started routines: slots_ can have moved.
         bool running = false;
-        if (!Entity::Lookup(owners_[e.slot])) Finish(e.slot);  // owner gone without telling us
+        if (g_entityDeaths != ownersAliveAt_ && !Entity::Lookup(owners_[e.slot]))
+            Finish(e.slot);  // owner gone without telling us
         else running = Resume(e.slot);
         if (passCleared_) break;
         if (running) Keep(w, i);
@@ -360,6 +366,8 @@ void RoutineScheduler::Run() {
     inPass_ = false;
     // Everything was stopped (the scene went): order_ holds only what started since.
     if (passCleared_) return;
+    // Routines started meanwhile had live owners then; one that died since counts as a death.
+    if (lookAtOwners && ownersAlive && g_entityDeaths == deaths) ownersAliveAt_ = deaths;
     for (size_t i = n; i < order_.size(); ++i) {
         const Entry e = order_[i];
         if (slots_[e.slot].gen == e.gen) order_[w++] = e;

@@ -244,6 +244,9 @@ private:
     static uint64_t Key(EntityId id) { return (uint64_t{id.slot} << 32) | id.gen; }
     void AddRef(EntityId id);
     void DropRef(EntityId id);
+    // Entity deaths counted when every routine's owner was last seen alive:
+    // while no entity has died since, a due routine's owner needs no lookup.
+    uint64_t ownersAliveAt_ = 0;
     int64_t frame_ = 0;
     Ticks now_ = 0;
     static inline RoutineScheduler* current_ = nullptr;
