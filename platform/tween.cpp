@@ -85,6 +85,7 @@ TweenManager::TweenManager() {
     recs_.resize(1);
     recs_.reserve(1024);
     order_.reserve(1024);
+    free_.reserve(1024);  // a tween ending in play frees its slot without allocating
     g_tweens = this;
 }
 TweenManager::~TweenManager() {

@@ -25,7 +25,10 @@ const std::string& PaidKey() {
 }
 }  // namespace
 
-void PlayerHolder::Awake() { Restore(); }
+void PlayerHolder::Awake() {
+    (void)LevelKey();  // made now, not at the first purchase in play
+    Restore();
+}
 
 void PlayerHolder::Start() {
     Restore();  // a pad made in code gets its record after its creation
