@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/alloc_counter.h"
 #include "platform/event.h"
+#include "platform/random.h"
 #include "platform/path_follower.h"
 #include "platform/runtime.h"
 
@@ -129,6 +131,42 @@ static void RuntimeTweens10k(benchmark::State& state) {
     ReportTeardown(state, rt);
 }
 BENCHMARK(RuntimeTweens10k)->ArgName("tweens")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// 10,000 objects each bobbing for ever on a chain of yoyo tweens, as the
+// stress level's swarms do: every leg's completion starts the next one, the
+// loops out of step, so after a while the tweens run in an order that has
+// little to do with where their records and objects lie.
+static void RuntimeTweensLooping10k(benchmark::State& state) {
+    auto rt = MakeRuntime();
+    const int n = int(state.range(0));
+    struct Loop {
+        pd::GameObject* object;
+        glm::vec3 rest;
+        bool out;
+    };
+    std::vector<Loop> loops;
+    loops.reserve(size_t(n));
+    std::function<pd::Tween(size_t)> leg = [&](size_t i) {
+        Loop& l = loops[i];
+        l.out = !l.out;
+        return pd::DoLocalMove(l.object, l.out ? l.rest + glm::vec3(0.f, 0.6f, 0.f) : l.rest, 1.5f)
+            .SetEase(pd::Ease::InOutSine)
+            .OnComplete([&leg, i] { leg(i); });
+    };
+    pd::Random random(7);
+    for (int i = 0; i < n; ++i) {
+        pd::GameObject* o = rt->CreateObject("Bobber");
+        o->SetLocalPosition({float(i % 100), 0.f, float(i / 100)});
+        loops.push_back({o, o->localPosition(), false});
+        leg(size_t(i)).SetDelay(random.Range(0.f, 1.5f));  // out of step
+    }
+    // Long enough for every loop to have restarted a few times.
+    rt->Frames(kWarmUpFrames + 600);
+    TimedFrames(state, *rt);
+    state.counters["tweens"] = double(rt->tweens().ActiveCount());
+    ReportTeardown(state, rt);
+}
+BENCHMARK(RuntimeTweensLooping10k)->ArgName("tweens")->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // 10,000 routines resuming every frame. owners = behaviours (one per object)
 // that start them: 10,000 is one routine per dinosaur, 100 isolates the

@@ -623,11 +623,13 @@ bool Agent::SetDestination(glm::vec3 destination) {
     status_ = mesh_->FindPath(position_, destination, path_);
     if (status_ == PathStatus::None) {
         path_.clear();
+        corners_ = 0;
         next_ = 0;
         tail_ = 0.f;
         return false;
     }
     // An off-area start was snapped by the search; stand where the path begins.
+    corners_ = static_cast<uint32_t>(path_.size());
     position_ = path_.front();
     next_ = 1;
     UpdateTail();
@@ -639,6 +641,7 @@ void Agent::ResetPath() {
     ++stretch_;
     stopped_ = false;
     path_.clear();
+    corners_ = 0;
     next_ = 0;
     tail_ = 0.f;
     velocity_ = glm::vec3(0.f);
@@ -652,25 +655,6 @@ bool Agent::Warp(glm::vec3 pos) {
     return p.has_value();
 }
 
-void Agent::SetStoppingDistance(float d) {
-    // A shorter stop lets a stopped agent walk on.
-    if (d < stoppingDistance_) stopped_ = false;
-    stoppingDistance_ = d;
-}
-
-void Agent::SetEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!enabled) velocity_ = glm::vec3(0.f);
-}
-
-float Agent::RemainingDistance() const {
-    if (next_ >= path_.size()) return 0.f;
-    float d = toCorner_ + tail_;
-    // Once stopped, game code comparing against the stopping distance must see
-    // arrival even if rounding left the sum a hair above it.
-    return stopped_ ? std::min(d, stoppingDistance_) : d;
-}
-
 void Agent::UpdateTail() {
     // Recomputed at each corner (not decremented) so rounding never builds up.
     tail_ = 0.f;
@@ -678,7 +662,7 @@ void Agent::UpdateTail() {
 }
 
 void Agent::Aim() {
-    if (next_ >= path_.size()) return;
+    if (next_ >= corners_) return;
     corner_ = XZ(path_[next_]);
     toCorner_ = glm::length(corner_ - XZ(position_));
 }
@@ -687,12 +671,12 @@ void Agent::PassCorner() {
     ++next_;
     ++stretch_;
     UpdateTail();
-    if (next_ < path_.size()) corner_ = XZ(path_[next_]);
+    if (next_ < corners_) corner_ = XZ(path_[next_]);
 }
 
 void Agent::Step(float dt) {
     velocity_ = glm::vec3(0.f);
-    if (!enabled_ || next_ >= path_.size() || !(dt > 0.f)) return;
+    if (!enabled_ || next_ >= corners_ || !(dt > 0.f)) return;
     if (stopped_) return;
     const float toStop = toCorner_ + tail_ - stoppingDistance_;
     if (toStop <= 0.f) {  // already within stopping distance
@@ -728,13 +712,13 @@ void Agent::Step(float dt) {
             moved += len;
             PassCorner();
         }
-        if (next_ >= path_.size()) break;
+        if (next_ >= corners_) break;
         len = glm::length(corner_ - pos);
     }
     if (arrives && stoppingDistance_ <= 0.f) {
         // Land exactly on the end rather than a rounding error short of it.
         pos = XZ(path_.back());
-        next_ = static_cast<uint32_t>(path_.size());
+        next_ = corners_;
         tail_ = 0.f;
     }
     if (mesh_->level_) {
@@ -745,7 +729,7 @@ void Agent::Step(float dt) {
         groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
     }
     position_ = glm::vec3(pos.x, groundHeight_, pos.y);
-    if (next_ < path_.size()) toCorner_ = glm::length(corner_ - pos);
+    if (next_ < corners_) toCorner_ = glm::length(corner_ - pos);
     // One heading a straight stretch: the direction aimed at its corner only
     // differs in its last bits from step to step, and facing need not follow that.
     if ((dir.x != 0.f || dir.y != 0.f) && dirStretch != yawStretch_) {

@@ -10,6 +10,7 @@
 // Knows nothing about the scene: a glue layer feeds it the level description
 // and copies agent positions back to transforms.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -166,9 +167,16 @@ public:
 
     void SetSpeed(float speed) { speed_ = speed; }
     float Speed() const { return speed_; }
-    void SetStoppingDistance(float d);
+    void SetStoppingDistance(float d) {
+        // A shorter stop lets a stopped agent walk on.
+        if (d < stoppingDistance_) stopped_ = false;
+        stoppingDistance_ = d;
+    }
     float StoppingDistance() const { return stoppingDistance_; }
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) {
+        enabled_ = enabled;
+        if (!enabled) velocity_ = glm::vec3(0.f);
+    }
     bool Enabled() const { return enabled_; }
 
     glm::vec3 Position() const { return position_; }
@@ -177,20 +185,29 @@ public:
     bool HasPath() const { return !path_.empty(); }
     bool PathPending() const { return false; }
     PathStatus Status() const { return status_; }
-    float RemainingDistance() const;
+    float RemainingDistance() const {
+        if (next_ >= corners_) return 0.f;
+        const float d = toCorner_ + tail_;
+        // Once stopped, game code comparing against the stopping distance must see
+        // arrival even if rounding left the sum a hair above it.
+        return stopped_ ? std::min(d, stoppingDistance_) : d;
+    }
     const std::vector<glm::vec3>& Path() const { return path_; }
 
 private:
-    // What a step reads and writes comes first, so a walker on a straight
-    // stretch touches only the front of its agent: the corner it walks to and
-    // its distance are kept here, and the path list is read at corners only.
+    // What a step reads and writes fills the first cache line, so a walker on
+    // a straight stretch, and a check for its arrival, touch little else: the
+    // corner it walks to and its distance are kept here, and the path list is
+    // read at corners only.
     glm::vec3 position_;
     glm::vec3 velocity_{0.f};
-    glm::vec2 corner_{0.f};  // path_[next_] on XZ while next_ < path_.size()
+    glm::vec2 corner_{0.f};  // path_[next_] on XZ while next_ < corners_
     float toCorner_ = 0.f;   // XZ distance from position_ to corner_
     float tail_ = 0.f;       // path length from path_[next_] to the end
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
+    uint32_t next_ = 0;     // index in path_ of the corner being walked to
+    uint32_t corners_ = 0;  // path_.size()
     bool enabled_ = true;
     bool stopped_ = false;  // reached the stopping distance on this path
     PathStatus status_ = PathStatus::None;
@@ -204,7 +221,6 @@ private:
     // the heading is taken once a stretch, from its first step's direction.
     uint32_t stretch_ = 1;
     uint32_t yawStretch_ = 0;  // the stretch yaw_ was taken on
-    uint32_t next_ = 0;        // index in path_ of the corner being walked to
     NavMesh* mesh_;
     std::vector<glm::vec3> path_;
     glm::vec3 destination_{0.f};

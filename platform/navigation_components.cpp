@@ -45,6 +45,12 @@ NavigationSystem* System_() {
 // Far more than a yaw read back from a rotation it was written into can be off by.
 constexpr float kYawSlack = 1e-3f;
 
+// std::remainder(a, 2 pi): a itself within half a turn, as remainder gives it, without the call.
+float Wrapped(float a) {
+    constexpr float kTurn = glm::two_pi<float>();
+    return std::fabs(a) <= kTurn * 0.5f ? a : std::remainder(a, kTurn);
+}
+
 constexpr size_t kAhead = 4;  // walkers whose component and object are fetched ahead of the step
 
 // Heading on XZ in the navigation convention: 0 faces +Z, positive toward +X.
@@ -68,10 +74,6 @@ void NavSurface::OnActiveChanged(bool active) {
 }
 
 // ---------------------------------------------------------------- agent
-nav::Agent& NavMeshAgent::Walker() const {
-    return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
-}
-
 void NavMeshAgent::OnActiveChanged(bool active) {
     awoken_ = true;  // also when added to a live object, so deactivation reaches us
     if (active == live_.active) return;
@@ -152,7 +154,6 @@ bool NavMeshAgent::SetDestination(glm::vec3 target) {
 }
 
 glm::vec3 NavMeshAgent::velocity() const { return Walking() && !isStopped ? Walker().Velocity() : glm::vec3(0.f); }
-float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
 bool NavMeshAgent::hasPath() const { return Walking() && Walker().HasPath(); }
 nav::PathStatus NavMeshAgent::pathStatus() const { return Walking() ? Walker().Status() : nav::PathStatus::None; }
 
@@ -182,6 +183,7 @@ void NavigationSystem::Add(NavMeshAgent* a) {
     a->live_.system = this;
     a->live_.index = static_cast<uint32_t>(walkers_.size());
     walkers_.push_back({std::move(*a->live_.agent), a, a->gameObject(), glm::vec3(0.f), a->live_.facing});
+    if (turns_.capacity() < walkers_.capacity()) turns_.reserve(walkers_.capacity());
 }
 
 void NavigationSystem::Remove(NavMeshAgent* a) {
@@ -257,7 +259,7 @@ void NavigationSystem::Turn(Walker& w, float dt) const {
         yaw = heading;
     } else {
         const float from = YawOf(now);
-        const float diff = std::remainder(heading - from, glm::two_pi<float>());
+        const float diff = Wrapped(heading - from);
         yaw = std::fabs(diff) <= step ? heading : from + (diff > 0.f ? step : -step);
     }
     const glm::quat q = gm::AngleAxis(yaw, glm::vec3(0.f, 1.f, 0.f));
@@ -272,8 +274,39 @@ void NavigationSystem::Turn(Walker& w, float dt) const {
     }
 }
 
+// The same decisions as Turn, for an object without a parent: what it needs
+// is read now, the turn itself made in FinishTurns.
+void NavigationSystem::QueueTurn(uint32_t index, float dt) {
+    const Walker& w = walkers_[index];
+    const NavMeshAgent& c = *w.owner;
+    const NavMeshAgent::Facing& f = w.facing;
+    const float heading = w.agent.Yaw();
+    const float step = glm::radians(c.angularSpeed) * dt;
+    const bool ours = f.turned && w.object->localRotation() == f.rotationWritten;
+    const bool outright = c.angularSpeed <= 0.f || (ours && std::fabs(heading - f.yawWritten) + kYawSlack <= step);
+    if (outright && ours && heading == f.yawWritten) return;  // the very same rotation again
+    turns_.push_back({index, outright, step, heading});
+}
+
+void NavigationSystem::FinishTurns() {
+    for (TurnJob& t : turns_) {
+        if (t.outright) continue;
+        const float from = YawOf(walkers_[t.walker].object->localRotation());
+        const float diff = Wrapped(t.yaw - from);
+        t.yaw = std::fabs(diff) <= t.step ? t.yaw : from + (diff > 0.f ? t.step : -t.step);
+    }
+    for (const TurnJob& t : turns_) {
+        Walker& w = walkers_[t.walker];
+        const glm::quat q = gm::AngleAxis(t.yaw, glm::vec3(0.f, 1.f, 0.f));
+        w.object->SetLocalRotation(q);
+        w.facing = {true, t.yaw, q};
+    }
+    turns_.clear();
+}
+
 void NavigationSystem::FrameStep(float dt) {
     // Nothing here calls game code, so the list holds still while it is walked.
+    turns_.clear();
     const size_t count = walkers_.size();
     for (size_t i = 0; i < count; ++i) {
         // The components and objects lie apart from the list: ask for a few
@@ -287,6 +320,10 @@ void NavigationSystem::FrameStep(float dt) {
         NavMeshAgent* c = w.owner;
         if (!c) continue;
         GameObject* o = w.object;
+        // A parent may be a walker turned this frame: its turn is made first,
+        // as the order of the list has it.
+        const bool root = !o->parent();
+        if (!root) FinishTurns();
         // Moved by the game since our last write: walk on from there.
         if (o->position() != w.written) c->PickUpTransform();
         nav::Agent& a = w.agent;
@@ -295,8 +332,12 @@ void NavigationSystem::FrameStep(float dt) {
         o->SetPosition(a.Position() + glm::vec3(0.f, c->baseOffset, 0.f));
         w.written = o->position();
         const glm::vec3 v = a.Velocity();
-        if (c->updateRotation && (v.x != 0.f || v.z != 0.f)) Turn(w, dt);
+        if (c->updateRotation && (v.x != 0.f || v.z != 0.f)) {
+            if (root) QueueTurn(static_cast<uint32_t>(i), dt);
+            else Turn(w, dt);
+        }
     }
+    FinishTurns();
     size_t n = 0;
     for (size_t i = 0; i < walkers_.size(); ++i) {
         if (!walkers_[i].owner) continue;

@@ -64,7 +64,7 @@ public:
     bool SetDestination(glm::vec3 target);
     glm::vec3 destination() const { return destination_; }
     glm::vec3 velocity() const;
-    float remainingDistance() const;
+    float remainingDistance() const;  // read every frame by whoever waits for arrival
     bool hasPath() const;
     bool pathPending() const { return false; }
     nav::PathStatus pathStatus() const;
@@ -116,7 +116,10 @@ private:
 // Builds the mesh at scene load and steps agents after Update.
 class NavigationSystem : public System {
 public:
-    NavigationSystem() { walkers_.reserve(256); }  // agents waking mid-play list without allocating
+    NavigationSystem() {  // agents waking mid-play list without allocating
+        walkers_.reserve(256);
+        turns_.reserve(256);
+    }
     void SceneLoaded() override;
     void SceneUnloaded() override;
     void FrameStep(float dt) override;
@@ -132,7 +135,7 @@ private:
     friend class NavMeshAgent;
     // A walking agent: its walker moved in from the component, so the step
     // runs through one array, apart from the components and objects.
-    struct Walker {
+    struct alignas(64) Walker {  // whole cache lines: the agent's first is all a straight step reads
         nav::Agent agent;
         NavMeshAgent* owner;  // none once it left; dropped after the next step
         GameObject* object;
@@ -141,10 +144,26 @@ private:
     };
     void Add(NavMeshAgent* a);
     void Remove(NavMeshAgent* a);
+    // A root object's turn, put off until the walkers have stepped so the
+    // turns' sines and arc tangents run one after another.
+    struct TurnJob {
+        uint32_t walker;
+        bool outright;  // reaches the heading without reading its yaw back
+        float step;     // the most it turns this frame
+        float yaw;
+    };
     void Turn(Walker& w, float dt) const;
+    void QueueTurn(uint32_t index, float dt);
+    void FinishTurns();
     nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it
     std::vector<Walker> walkers_;
+    std::vector<TurnJob> turns_;  // room for every walker
 };
+
+inline nav::Agent& NavMeshAgent::Walker() const {
+    return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
+}
+inline float NavMeshAgent::remainingDistance() const { return Walking() ? Walker().RemainingDistance() : 0.f; }
 
 namespace navigation {
 // The closest walkable point to p when it lies within maxDistance (3D).

@@ -86,6 +86,7 @@ TweenManager::TweenManager() {
     recs_.reserve(1024);
     order_.reserve(1024);
     free_.reserve(1024);  // a tween ending in play frees its slot without allocating
+    touched_.resize(1024 / 64);
     g_tweens = this;
 }
 TweenManager::~TweenManager() {
@@ -96,6 +97,7 @@ void TweenManager::Clear() {
     for (size_t i = 1; i < recs_.size(); ++i)
         if (recs_[i].live) Free(static_cast<uint32_t>(i));
     order_.clear();
+    holes_ = 0;
     if (inPass_) passCleared_ = true;
 }
 
@@ -107,6 +109,7 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     } else {
         idx = static_cast<uint32_t>(recs_.size());
         recs_.emplace_back();
+        if ((idx >> 6) >= touched_.size()) touched_.push_back(0);
     }
     Rec& r = recs_[idx];
     uint32_t gen = r.gen;
@@ -121,7 +124,11 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     r.target = target ? target->entityId() : EntityId{};
     r.start = now_;
     r.duration = SecondsToTicks(seconds);
-    order_.push_back({idx, gen});
+    Entry& e = order_.emplace_back();
+    e.slot = idx;
+    e.gen = gen;
+    e.target = r.target;
+    e.seen = target;
     ++live_;
     return idx;
 }
@@ -140,6 +147,7 @@ void TweenManager::Free(uint32_t slot) {
         if (c.slot && Get(c.slot, c.gen)) Free(c.slot);
     const bool awaited = r.awaited;
     const uint32_t gen = r.gen;
+    Touch(slot);
     r.live = false;
     r.awaited = false;
     r.onComplete = nullptr;
@@ -338,34 +346,152 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
     return true;
 }
 
+void TweenManager::CopyInto(Entry& e, const Rec& r) {
+    Untouch(e.slot);
+    e.copied = false;
+    switch (r.kind) {
+        case Kind::Move:
+        case Kind::MoveBy:
+        case Kind::LocalMove:
+        case Kind::Scale: break;
+        default: return;
+    }
+    if (!r.captured || !r.target || r.duration <= 0) return;
+    e.begin = r.start + r.delay;
+    e.end = e.begin + r.duration;
+    e.length = static_cast<float>(r.duration);
+    e.kind = r.kind;
+    e.ease = r.ease;
+    e.a = r.a;
+    e.d = r.b - r.a;
+    e.copied = true;
+}
+
+namespace {
+// Copied tweens wait here to be eased together: the eases of a batch do not
+// depend on each other, so their long chains of sums overlap.
+constexpr size_t kBatch = 16;
+struct Batched {
+    GameObject* object;
+    glm::vec3 a, d;
+    float u;
+    TweenManager::Kind kind;
+    uint8_t ease;
+};
+
+// The same sums as Advance and Apply, in the same order, so the same bits.
+void EaseAndWrite(const Batched* b, size_t n) {
+    float eased[kBatch];
+    for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(b[k].ease), b[k].u);
+    for (size_t k = 0; k < n; ++k) {
+        const glm::vec3 v = b[k].a + b[k].d * eased[k];
+        switch (b[k].kind) {
+            case TweenManager::Kind::Scale: b[k].object->SetLocalScale(v); break;
+            case TweenManager::Kind::LocalMove: b[k].object->SetLocalPosition(v); break;
+            default: b[k].object->SetPosition(v);
+        }
+    }
+}
+}  // namespace
+
+bool TweenManager::StepCopied(Entry& e, void* out) {
+    const Ticks t = now_ - e.begin;
+    if (t < 0 || now_ >= e.end) return false;
+    Entity* target = Entity::Lookup(e.target);
+    if (!target) return false;              // the long way frees it
+    if (e.seen != target) e.seen = target;  // an entry stays clean while its target stays put
+    *static_cast<Batched*>(out) = {
+        static_cast<GameObject*>(target), e.a, e.d, std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
+    return true;
+}
+
+namespace {
+// How many entries ahead the pass fetches a target's entity slot and object.
+constexpr size_t kFetchAhead = 8;
+
+void FetchAhead(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+}  // namespace
+
+void TweenManager::FetchEntry(const Entry& e) const {
+    if (!e.copied) return;
+    if (e.target.slot < g_entityTable.size()) FetchAhead(&g_entityTable[e.target.slot]);
+    // An object's transform sits at its front, over at most two lines.
+    const char* p = reinterpret_cast<const char*>(e.seen);
+    FetchAhead(p + sizeof(void*));
+    FetchAhead(p + 63);
+}
+
 void TweenManager::Run() {
-    // One walk advances the tweens and packs the ones still running; a tween a
-    // later callback kills in this pass leaves a stale entry that the next pass
-    // drops. Tweens started during the pass run from the next frame.
+    // One walk advances the tweens and drops the ones gone; a tween a later
+    // callback kills in this pass leaves a stale entry that the next pass
+    // drops. Tweens started during the pass run from the next frame. Packing
+    // moves every entry after the first gap, so gaps are left as holes until
+    // they are many.
     const size_t n = order_.size();
+    const bool pack = holes_ * 4 > n;
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
+    Batched batch[kBatch];
+    size_t batched = 0;
     for (size_t i = 0; i < n; ++i) {
-        const Entry e = order_[i];
-        Rec* r = Get(e.slot, e.gen);
-        if (!r || r->inSequence) continue;
-        Advance(e.slot, now_ - r->start);
-        // Everything was cleared meanwhile: order_ holds only what started since.
-        if (passCleared_) {
-            inPass_ = false;
-            return;
+        if (kFetchAhead && i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
+        if (order_[i].slot == 0) {
+            if (!pack) ++w;
+            continue;
         }
-        r = Get(e.slot, e.gen);
-        if (r && !r->inSequence) order_[w++] = e;
-    }
-    inPass_ = false;
-    for (size_t i = n; i < order_.size(); ++i) {
+        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], &batch[batched])) {
+            if (++batched == kBatch) {
+                EaseAndWrite(batch, batched);
+                batched = 0;
+            }
+            if (w != i) order_[w] = order_[i];
+            ++w;
+            continue;
+        }
+        // What runs the long way may run game code: it sees every tween before it applied.
+        EaseAndWrite(batch, batched);
+        batched = 0;
         Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
-        if (r && !r->inSequence) order_[w++] = e;
+        bool keep = false;
+        if (r && !r->inSequence) {
+            Advance(e.slot, now_ - r->start);
+            // Everything was cleared meanwhile: order_ holds only what started since.
+            if (passCleared_) {
+                inPass_ = false;
+                return;
+            }
+            r = Get(e.slot, e.gen);
+            keep = r && !r->inSequence;
+            if (keep) CopyInto(e, *r);
+        }
+        Keep(e, keep, pack, w);
+    }
+    EaseAndWrite(batch, batched);
+    inPass_ = false;
+    for (size_t i = n; i < order_.size(); ++i) {
+        const Entry e = order_[i];
+        Rec* r = Get(e.slot, e.gen);
+        Keep(e, r && !r->inSequence, pack, w);
     }
     order_.resize(w);
+    if (pack) holes_ = 0;
+}
+
+void TweenManager::Keep(const Entry& e, bool keep, bool pack, size_t& w) {
+    if (keep) {
+        order_[w++] = e;
+    } else if (!pack) {
+        order_[w++].slot = 0;
+        ++holes_;
+    }
 }
 
 void TweenManager::KillRec(uint32_t slot, bool complete) {
@@ -405,6 +531,13 @@ struct TweenAccess {
         auto* m = TweenManager::Current();
         return m ? m->Get(slot, gen) : nullptr;
     }
+    // The record, for a change the pass must see.
+    static TweenManager::Rec* Edit(uint32_t slot, uint32_t gen) {
+        auto* m = TweenManager::Current();
+        auto* r = m ? m->Get(slot, gen) : nullptr;
+        if (r) m->Touch(slot);
+        return r;
+    }
     static Tween Make(TweenManager::Kind kind, Entity* target, float seconds) {
         auto* m = TweenManager::Current();
         if (!m) return {};
@@ -415,11 +548,11 @@ struct TweenAccess {
 using K = TweenManager::Kind;
 
 Tween& Tween::SetEase(Ease e) {
-    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->ease = static_cast<uint8_t>(e);
+    if (auto* r = TweenAccess::Edit(slot_, gen_)) r->ease = static_cast<uint8_t>(e);
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (auto* r = TweenAccess::Rec(slot_, gen_)) r->delay = SecondsToTicks(seconds);
+    if (auto* r = TweenAccess::Edit(slot_, gen_)) r->delay = SecondsToTicks(seconds);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> fn) {
@@ -444,7 +577,7 @@ void Tween::Kill(bool complete) {
 namespace {
 // Adds `t` to the sequence at `at` ticks and stretches the sequence to cover it.
 void AddToSequence(TweenManager::Rec* seq, Tween t, Ticks at) {
-    auto* r = TweenAccess::Rec(t.slot(), t.gen());
+    auto* r = TweenAccess::Edit(t.slot(), t.gen());
     if (!seq || !r || seq == r) return;
     r->inSequence = true;
     seq->children.push_back({at, t.slot(), t.gen(), nullptr, false});

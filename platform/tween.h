@@ -200,12 +200,38 @@ private:
     // A completed tween resumes the routines waiting for it.
     void Completed(uint32_t slot, uint32_t gen, bool awaited);
 
+    // A tween in run order, with a copy of what a started plain tween needs
+    // each frame, so the pass reads its record only when something happened to
+    // it: edits, kills and sequences mark the slot in `touched_`. Slot 0 is a
+    // hole, left by a tween gone in a pass that did not pack the list.
     struct Entry {
-        uint32_t slot, gen;
+        uint32_t slot = 0, gen = 0;
+        EntityId target;
+        Entity* seen = nullptr;  // where the target was last found: fetched ahead, never trusted
+        Ticks begin = 0, end = 0;
+        float length = 0.f;  // the duration, as the pass divides by it
+        Kind kind = Kind::Callback;
+        uint8_t ease = 0;
+        bool copied = false;       // begin to d hold the running record's fields
+        glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
     };
+    // Readies a copied entry part way through for the batch at `out`; false
+    // sends it the long way.
+    bool StepCopied(Entry& e, void* out);
+    // Copies a running plain tween's record into its entry.
+    void CopyInto(Entry& e, const Rec& r);
+    void Touch(uint32_t slot) { touched_[slot >> 6] |= uint64_t{1} << (slot & 63); }
+    bool Touched(uint32_t slot) const { return (touched_[slot >> 6] >> (slot & 63)) & 1; }
+    void Untouch(uint32_t slot) { touched_[slot >> 6] &= ~(uint64_t{1} << (slot & 63)); }
+    void FetchEntry(const Entry& e) const;
+    // Keeps an entry of the pass at `w`, or drops it (a hole unless packing).
+    void Keep(const Entry& e, bool keep, bool pack, size_t& w);
+
     std::vector<Rec> recs_;
     std::vector<uint32_t> free_;
     std::vector<Entry> order_;
+    std::vector<uint64_t> touched_;  // a bit a slot
+    size_t holes_ = 0;               // entries of order_ with slot 0
     size_t live_ = 0;
     bool inPass_ = false;       // Run is walking order_
     bool passCleared_ = false;  // and everything was cleared meanwhile

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -371,6 +372,35 @@ TEST(NavAgent, MovesAtItsSpeedAlongThePath) {
             EXPECT_EQ(agent.RemainingDistance(), 0.f);
             EXPECT_EQ(agent.Velocity(), glm::vec3(0.f));
         }
+}
+
+// A walker stands on the ground under it, to the bit: raised ground, and
+// ground at -0 (whose height must not come out as +0).
+TEST(NavAgent, StandsOnTheGroundItWalksOver) {
+    struct Case {
+        const char* name;
+        float west, east;  // the two halves' heights
+    };
+    const Case cases[] = {
+        {"level", 0.f, 0.f}, {"a step up", 0.f, 1.5f}, {"raised", 2.f, 2.f}, {"minus zero", -0.f, -0.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildDesc d;
+        d.ground = {{{-5.f, c.west, 0.f}, {10.f, 10.f}}, {{5.f, c.east, 0.f}, {10.f, 10.f}}};
+        NavMesh mesh(d);
+        Agent agent(mesh, P(-8, 1));
+        ASSERT_TRUE(agent.SetDestination(P(8, -1)));
+        int steps = 0;
+        bool crossed = false;
+        do {
+            agent.Step(1.f / 60.f);
+            const glm::vec3 p = agent.Position();
+            const float ground = p.x < 0.f ? c.west : c.east;
+            ASSERT_EQ(std::memcmp(&p.y, &ground, sizeof ground), 0) << p.x << ": " << p.y;
+            crossed = crossed || p.x > 1.f;
+        } while (glm::length(agent.Velocity()) > 0.f && ++steps < 1000);
+        EXPECT_TRUE(crossed);
+    }
 }
 
 TEST(NavAgent, WarpTeleportsOntoTheAreaAndClearsThePath) {

@@ -183,6 +183,51 @@ TEST_F(NavGlueTest, AgentsOnCopiesWalkOnTheirOwn) {
     EXPECT_LE(FlatDistance(agents[1]->gameObject()->position(), starts[1]), 0.5f + 1e-3f);
 }
 
+// Walking agents live in one list the system packs as agents leave; each must
+// keep reading and walking its own path through that.
+TEST_F(NavGlueTest, AgentsLeavingAndComingBackKeepToTheirOwnPaths) {
+    std::string err;
+    GameObject* raptor = rt->content().Template("Raptor", &err);
+    ASSERT_NE(raptor, nullptr) << err;
+    std::vector<NavMeshAgent*> agents;
+    std::vector<glm::vec3> goals;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = Instantiate(raptor, {-8.f, 0.f, -8.f + 3.f * i}, glm::quat(1, 0, 0, 0));
+        agents.push_back(o->GetComponent<NavMeshAgent>());
+        goals.push_back({-3.f, 0.f, 8.f - 3.f * i});
+        ASSERT_TRUE(agents.back()->SetDestination(goals.back()));
+    }
+    rt->Frames(5);
+    std::vector<float> remaining;
+    for (NavMeshAgent* a : agents) remaining.push_back(a->remainingDistance());
+    // Two leave (one of them back within the same frame), then the first of all.
+    agents[1]->gameObject()->SetActive(false);
+    agents[3]->gameObject()->SetActive(false);
+    agents[3]->gameObject()->SetActive(true);
+    rt->Frame();
+    agents[0]->SetEnabled(false);
+    rt->Frame();
+    EXPECT_FALSE(agents[0]->hasPath());
+    EXPECT_FALSE(agents[3]->hasPath());  // back, but its path was dropped
+    for (int i : {2, 4, 5}) {
+        SCOPED_TRACE(i);
+        // Two frames further along its own path.
+        EXPECT_NEAR(remaining[i] - agents[i]->remainingDistance(), 2.f * agents[i]->speed / 60.f, 1e-3f);
+        EXPECT_NEAR(glm::length(agents[i]->velocity()), agents[i]->speed, 1e-3f);
+    }
+    ASSERT_TRUE(agents[3]->SetDestination(goals[3]));
+    agents[1]->gameObject()->SetActive(true);
+    agents[0]->SetEnabled(true);
+    ASSERT_TRUE(agents[1]->SetDestination(goals[1]));
+    ASSERT_TRUE(agents[0]->SetDestination(goals[0]));
+    rt->Frames(600);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_LE(FlatDistance(agents[i]->gameObject()->position(), goals[i]), agents[i]->stoppingDistance + 1e-3f)
+            << i;
+        EXPECT_EQ(agents[i]->velocity(), glm::vec3(0.f)) << i;
+    }
+}
+
 TEST_F(NavGlueTest, RandomPointsAndSamplesAreWalkable) {
     struct Case {
         glm::vec3 center;

@@ -391,6 +391,61 @@ TEST_F(RuntimeTest, LaterTweenOnTheSamePropertyWins) {
     EXPECT_GT(later, 1.f);
 }
 
+TEST_F(RuntimeTest, ARunningTweenFollowsEditsFromTheNextFrame) {
+    // A tween that has run for a while is changed; the next frame shows the
+    // change, as if the tween had been made that way (`twin`), or stops it.
+    struct Case {
+        const char* name;
+        void (*edit)(Tween& t, GameObject* o);
+        Ease twinEase;  // Unset: the object holds still after the edit
+    };
+    const Case cases[] = {
+        {"ease changed", [](Tween& t, GameObject*) { t.SetEase(Ease::InQuad); }, Ease::InQuad},
+        {"delayed", [](Tween& t, GameObject*) { t.SetDelay(0.5f); }, Ease::Unset},
+        {"killed", [](Tween& t, GameObject*) { t.Kill(); }, Ease::Unset},
+        {"completed by a kill", [](Tween& t, GameObject*) { t.Kill(true); }, Ease::Unset},
+        {"killed with its target's tweens", [](Tween&, GameObject* o) { KillTweens(o); }, Ease::Unset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* o = rt->CreateObject("o");
+        GameObject* twin = rt->CreateObject("twin");
+        Tween t = DoMove(o, {6, 0, 0}, 1.f).SetEase(Ease::Linear);
+        if (c.twinEase != Ease::Unset) DoMove(twin, {6, 0, 0}, 1.f).SetEase(c.twinEase);
+        rt->Frames(20);
+        c.edit(t, o);
+        const glm::vec3 before = o->position();
+        // A tween made now takes a slot the edit may have freed.
+        GameObject* next = rt->CreateObject("next");
+        DoMove(next, {0, 3, 0}, 0.1f);
+        rt->Frame();
+        if (c.twinEase != Ease::Unset) EXPECT_EQ(o->position(), twin->position());
+        else EXPECT_EQ(o->position(), before);
+        rt->Frames(10);
+        EXPECT_EQ(next->position(), glm::vec3(0, 3, 0));
+        KillTweens(o);
+        KillTweens(twin);
+    }
+}
+
+TEST_F(RuntimeTest, TweensKeepTheirOrderWhileManyAroundThemEnd) {
+    // Two tweens on one object with many short ones started between them move
+    // it as the same two started side by side do (`pair`), also once the
+    // short ones have ended.
+    GameObject* pair = rt->CreateObject("pair");
+    GameObject* o = rt->CreateObject("o");
+    DoMove(pair, {-4, 0, 0}, 2.f).SetEase(Ease::InOutSine);
+    DoMove(pair, {4, 1, 0}, 1.f).SetEase(Ease::OutQuad);
+    DoMove(o, {-4, 0, 0}, 2.f).SetEase(Ease::InOutSine);
+    for (int i = 0; i < 300; ++i) DoScale(rt->CreateObject("short"), 2.f, 0.02f * static_cast<float>(1 + i % 40));
+    DoMove(o, {4, 1, 0}, 1.f).SetEase(Ease::OutQuad);
+    for (int f = 0; f < 130; ++f) {
+        rt->Frame();
+        ASSERT_EQ(o->position(), pair->position()) << "frame " << f;
+    }
+    EXPECT_EQ(o->position(), glm::vec3(-4, 0, 0));
+}
+
 TEST_F(RuntimeTest, SequenceAppendsStartWhereThePreviousEnded) {
     GameObject* o = rt->CreateObject("o");
     std::vector<std::string> order;
