@@ -163,10 +163,11 @@ const std::vector<AnimatorController::CompiledLayer>& AnimatorController::Compil
             if (!any && from < 0) ok = false, log::Error(tw + ": no state \"" + T.from + "\"");
             for (const AnimatorCondition& k : T.conditions) {
                 Cond c{ParameterIndex(k.parameter), k.mode, k.threshold};
+                if (c.param >= 0) c.type = parameters[c.param].type;
                 if (c.param < 0) {
                     ok = false;
                     log::Error(tw + ": no parameter \"" + k.parameter + "\"");
-                } else if (!ModeFits(k.mode, parameters[c.param].type)) {
+                } else if (!ModeFits(k.mode, c.type)) {
                     ok = false;
                     log::Error(tw + ": mode " + std::string(EnumName(k.mode)) + " does not suit the " +
                                std::string(EnumName(parameters[c.param].type)) + " parameter \"" + k.parameter + "\"");
@@ -365,8 +366,7 @@ void Animator::Play(std::string_view state, int layer) {
 
 // Calls every event whose time playback crossed in (from, to] (from included
 // when inclusive). False when a call stopped this animator.
-bool Animator::FireEvents(int layer, int state, float from, float to, bool inclusive) {
-    const AnimatorController* c = controller.get();
+bool Animator::FireEvents(const AnimatorController* c, int layer, int state, float from, float to, bool inclusive) {
     const auto& events = c->Compiled()[layer].events[state];
     if (events.empty()) return true;
     const AnimationClipDesc& clip = c->layers[layer].states[state].clip;
@@ -453,7 +453,7 @@ void Animator::Advance(float dt) {
         live_.layers[li].fresh = false;
         // Layers faded out make no calls; base layer always does.
         if (li == 0 || live_.layers[li].weight > 0.f)
-            if (!FireEvents(layer, state, prev, now, fresh)) {
+            if (!FireEvents(c, layer, state, prev, now, fresh)) {
                 if (!Playing() || live_.boundTo != c) return;
                 continue;  // state changed by the call: its own clock now
             }
@@ -465,8 +465,7 @@ void Animator::Advance(float dt) {
             if (t.hasExitTime && PointsUpTo(cn, t.exitTime, true) <= PointsUpTo(pn, t.exitTime, !fresh)) return false;
             for (const auto& k : t.conds) {
                 const Param& p = live_.params[k.param];
-                const AnimatorParameterType type = c->parameters[k.param].type;
-                float v = type == AnimatorParameterType::Float ? p.f : static_cast<float>(p.i);
+                float v = k.type == AnimatorParameterType::Float ? p.f : static_cast<float>(p.i);
                 bool ok = true;
                 switch (k.mode) {
                     case AnimatorConditionMode::If: ok = p.b; break;
@@ -493,7 +492,7 @@ void Animator::Advance(float dt) {
                 }
         if (!fired) continue;
         for (const auto& k : fired->conds)
-            if (c->parameters[k.param].type == AnimatorParameterType::Trigger) live_.params[k.param].b = false;
+            if (k.type == AnimatorParameterType::Trigger) live_.params[k.param].b = false;
         Enter(layer, fired->to);
     }
 }

@@ -4,6 +4,7 @@
 // blended here; what the game sees is the current state, normalised time,
 // layer weights and clip events calling operations on the object's behaviours.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,7 @@ public:
         int param = -1;
         AnimatorConditionMode mode = AnimatorConditionMode::If;
         float threshold = 0.f;
+        AnimatorParameterType type = AnimatorParameterType::Float;  // the parameter's, read every frame
     };
     struct Trans {
         int to = 0;
@@ -176,12 +178,40 @@ private:
         bool fresh = true;  // time 0 not yet played: events at 0 still due
         float weight = 1.f;
     };
+    // Values kept in the animator itself up to N, so the frame's step reads
+    // them from the line it already has; more go to the heap.
+    template <class T, size_t N>
+    class InlineList {
+    public:
+        InlineList() = default;
+        InlineList(const InlineList&) = delete;  // holds a pointer into itself
+        InlineList& operator=(const InlineList&) = delete;
+        void assign(size_t n, const T& v) {
+            size_ = n;
+            if (n <= N) {
+                std::fill_n(inline_, n, v);
+                data_ = inline_;
+            } else {
+                more_.assign(n, v);
+                data_ = more_.data();
+            }
+        }
+        size_t size() const { return size_; }
+        T& operator[](size_t i) { return data_[i]; }
+        const T& operator[](size_t i) const { return data_[i]; }
+
+    private:
+        T inline_[N] = {};
+        T* data_ = inline_;
+        size_t size_ = 0;
+        std::vector<T> more_;
+    };
     // Per-copy playback state: a template copy starts fresh.
     struct Live {
         bool active = false;
         const AnimatorController* boundTo = nullptr;
-        std::vector<Param> params;
-        std::vector<LayerState> layers;
+        InlineList<Param, 8> params;
+        InlineList<LayerState, 2> layers;
         std::vector<std::string> warned;
         Live() = default;
         Live(const Live&) {}
@@ -192,7 +222,7 @@ private:
     Param* Find(std::string_view name, AnimatorParameterType type, const char* what) const;
     void Join();
     void Leave();
-    bool FireEvents(int layer, int state, float from, float to, bool inclusive);
+    bool FireEvents(const AnimatorController* c, int layer, int state, float from, float to, bool inclusive);
     void Enter(int layer, int state);
     bool enabled_ = true;
     mutable Live live_;

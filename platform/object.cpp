@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -264,10 +265,7 @@ glm::mat4 LocalMatrix(const glm::vec3& p, const glm::quat& r, const glm::vec3& s
     m[3] = glm::vec4(p, 1.f);
     return m;
 }
-glm::mat4 WorldMatrix(const GameObject* o) {
-    glm::mat4 m = LocalMatrix(o->localPosition(), o->localRotation(), o->localScale());
-    return o->parent() ? WorldMatrix(o->parent()) * m : m;
-}
+uint64_t g_worldSerial = 0;
 float Wrap360(float a) {
     a = std::fmod(a, 360.f);
     if (a < 0.f) a += 360.f;
@@ -307,7 +305,34 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 glm::vec3 GameObject::localEulerAngles() const { return QuatToEuler(localRot_); }
 void GameObject::SetLocalEulerAngles(const glm::vec3& deg) { localRot_ = EulerToQuat(deg); }
 
-glm::vec3 GameObject::ParentedPosition() const { return glm::vec3(WorldMatrix(parent_) * glm::vec4(localPos_, 1.f)); }
+const glm::mat4& GameObject::WorldMatrix() const {
+    WorldCache& c = world_;
+    const glm::mat4* up = parent_ ? &parent_->WorldMatrix() : nullptr;
+    const uint64_t upSerial = parent_ ? parent_->world_.serial : 0;
+    // Bit for bit, so a -0 or a NaN written over its twin counts as a change.
+    if (c.serial != 0 && c.parentSerial == upSerial && std::memcmp(&c.pos, &localPos_, sizeof c.pos) == 0 &&
+        std::memcmp(&c.rot, &localRot_, sizeof c.rot) == 0 && std::memcmp(&c.scale, &localScale_, sizeof c.scale) == 0)
+        return c.world;
+    const glm::mat4 m = LocalMatrix(localPos_, localRot_, localScale_);
+    c.world = up ? *up * m : m;
+    c.pos = localPos_;
+    c.rot = localRot_;
+    c.scale = localScale_;
+    c.parentSerial = upSerial;
+    c.serial = ++g_worldSerial;
+    return c.world;
+}
+
+const glm::mat4& GameObject::InverseWorldMatrix() const {
+    const glm::mat4& m = WorldMatrix();
+    if (world_.inverseSerial != world_.serial) {
+        world_.inverse = glm::inverse(m);
+        world_.inverseSerial = world_.serial;
+    }
+    return world_.inverse;
+}
+
+glm::vec3 GameObject::ParentedPosition() const { return glm::vec3(parent_->WorldMatrix() * glm::vec4(localPos_, 1.f)); }
 void GameObject::SetParentedPosition(const glm::vec3& p) { localPos_ = parent_->InverseTransformPoint(p); }
 glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRot_ : localRot_; }
 void GameObject::SetRotation(const glm::quat& q) { localRot_ = parent_ ? glm::inverse(parent_->rotation()) * q : q; }
@@ -343,10 +368,10 @@ void GameObject::RotateAround(const glm::vec3& axis, float degrees, bool worldSp
 }
 
 glm::vec3 GameObject::TransformPoint(const glm::vec3& local) const {
-    return glm::vec3(WorldMatrix(this) * glm::vec4(local, 1.f));
+    return glm::vec3(WorldMatrix() * glm::vec4(local, 1.f));
 }
 glm::vec3 GameObject::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(WorldMatrix(this)) * glm::vec4(world, 1.f));
+    return glm::vec3(InverseWorldMatrix() * glm::vec4(world, 1.f));
 }
 glm::vec3 GameObject::TransformDirection(const glm::vec3& local) const { return rotation() * local; }
 

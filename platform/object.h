@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 namespace pd {
@@ -291,6 +292,11 @@ private:
     void CollectSubtree(std::vector<GameObject*>& out);
     glm::vec3 ParentedPosition() const;
     void SetParentedPosition(const glm::vec3& p);
+    // The world matrix, kept from the last time it was asked for while the
+    // object's local transform, its parent and the parent's matrix stay as
+    // they were; made the same way each time, so reads never change a bit.
+    const glm::mat4& WorldMatrix() const;
+    const glm::mat4& InverseWorldMatrix() const;
 
     // The transform first: tweens, physics and agents read and write it every
     // frame, and here it shares a cache line with the object's identity.
@@ -309,6 +315,24 @@ private:
     size_t ownedIndex_ = 0;  // place in the scene's ownership list
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+
+    // What WorldMatrix() last made and what it made it from. The local
+    // transform is compared rather than flagged on change, so every way of
+    // writing it (the scene's copy and load included) is seen.
+    // A read checks one cache line and takes the matrix from the next. No
+    // parent pointer is needed: serials are never reused, so another parent
+    // (or none) never shows the serial the matrix was made with.
+    struct alignas(64) WorldCache {
+        glm::vec3 pos{0.f};
+        glm::quat rot{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
+        uint64_t parentSerial = 0;  // 0: at the root
+        uint64_t serial = 0;        // 0: never made
+        uint64_t inverseSerial = 0;
+        glm::mat4 world{1.f};
+        glm::mat4 inverse{1.f};
+    };
+    mutable WorldCache world_;
 };
 
 inline bool Behaviour::isActiveAndEnabled() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/physics_shapes.h"
@@ -37,6 +38,14 @@ int ToCell(float v, float min, float inv, int n) {
 }
 
 uint32_t NextGeneration(uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }
+
+// Orders floats as numbers (-0 and 0 side by side), every NaN last.
+uint32_t SweepKey(float v) {
+    if (v != v) return UINT32_MAX;
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
 
 }  // namespace
 
@@ -135,6 +144,8 @@ World::World(const WorldConfig& config) : config_(config) {
     passCellOf_.assign(cells, 0);
     passColliders_.reserve(nc);
     passOrder_.reserve(nc);
+    passKeys_.reserve(nc);
+    passScratch_.reserve(nc);
     passCells_.reserve(nc);
     passEntries_.reserve(nc * 4);
     passGroups_.reserve(64);
@@ -595,21 +606,37 @@ void World::BuildPassCells() {
     const size_t n = dynamicSlots_.size();
     passColliders_.resize(n);
     passOrder_.resize(n);
-    // Ranks bucketed by (layer, trigger), each bucket in rank order.
-    uint32_t bucketStart[65] = {};
-    size_t binned = 0;
+    passKeys_.resize(n);
+    passScratch_.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Collider& c = colliders_[dynamicSlots_[k]];
         passColliders_[k] =
             PassCollider{c.aabb, c.rect.x0, c.rect.z0, c.rect.x1, c.rect.z1, c.body, c.layer, c.isTrigger, c.rect.big};
-        if (c.rect.big) continue;
-        ++bucketStart[c.layer * 2 + c.isTrigger + 1];
+        passKeys_[k] = SweepKey(c.aabb.min.x);
+        passScratch_[k] = uint32_t(k);
+    }
+    // Ranks by their box's west edge (a radix sort of the edge's bits), so each
+    // cell's groups come sorted by it and the pair sweep can stop early.
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t count[257] = {};
+        for (uint32_t k : passScratch_) ++count[((passKeys_[k] >> shift) & 0xFFu) + 1];
+        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+        for (uint32_t k : passScratch_) passOrder_[count[(passKeys_[k] >> shift) & 0xFFu]++] = k;
+        passScratch_.swap(passOrder_);
+    }
+    // Then bucketed by (layer, trigger), each bucket in that order.
+    uint32_t bucketStart[65] = {};
+    size_t binned = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const PassCollider& c = passColliders_[k];
+        if (c.big) continue;
+        ++bucketStart[c.layer * 2 + c.trigger + 1];
         ++binned;
     }
     for (int b = 0; b < 64; ++b) bucketStart[b + 1] += bucketStart[b];
-    for (size_t k = 0; k < n; ++k) {
+    for (uint32_t k : passScratch_) {
         const PassCollider& c = passColliders_[k];
-        if (!c.big) passOrder_[bucketStart[c.layer * 2 + c.trigger]++] = uint32_t(k);
+        if (!c.big) passOrder_[bucketStart[c.layer * 2 + c.trigger]++] = k;
     }
     passOrder_.resize(binned);
 
@@ -659,6 +686,29 @@ void World::PairCell(const PassCell& cell) {
         passGroups_.push_back(group);
         e = group.end;
     }
+    auto test = [&](uint32_t ka, const PassCollider& pa, uint32_t kb, const PassCollider& pb) {
+        // Only in the first cell both share, so each pair is seen once.
+        if (std::max(pa.x0, pb.x0) != cell.x || std::max(pa.z0, pb.z0) != cell.z) return;
+        if (pa.body != kNoBody && pa.body == pb.body) return;
+        if (!AabbOverlap(pa.aabb, pb.aabb)) return;
+        // Ranks follow slots, so the lower rank is the lower slot.
+        const uint32_t lo = dynamicSlots_[std::min(ka, kb)], hi = dynamicSlots_[std::max(ka, kb)];
+        if (!detail::Overlaps(colliders_[lo].world, colliders_[hi].world)) return;
+        pairs_.push_back(PairKey(lo, hi));
+    };
+    // Each group runs west to east: a box meets only those whose west edge
+    // lies before its east edge. Boxes with no number for an edge come last
+    // and meet nothing.
+    auto sweep = [&](uint32_t i, uint32_t from, uint32_t end) {
+        const uint32_t ka = passEntries_[i];
+        const PassCollider& pa = passColliders_[ka];
+        for (uint32_t j = from; j < end; ++j) {
+            const uint32_t kb = passEntries_[j];
+            const PassCollider& pb = passColliders_[kb];
+            if (!(pb.aabb.min.x <= pa.aabb.max.x)) return;
+            test(ka, pa, kb, pb);
+        }
+    };
     const size_t groups = passGroups_.size();
     for (size_t ga = 0; ga < groups; ++ga) {
         const PassGroup A = passGroups_[ga];
@@ -666,21 +716,18 @@ void World::PairCell(const PassCell& cell) {
             const PassGroup B = passGroups_[gb];
             if (!A.trigger && !B.trigger) continue;
             if (!LayersCollide(A.layer, B.layer)) continue;
-            for (uint32_t i = A.begin; i < A.end; ++i) {
-                const uint32_t ka = passEntries_[i];
-                const PassCollider& pa = passColliders_[ka];
-                for (uint32_t j = ga == gb ? i + 1 : B.begin; j < B.end; ++j) {
-                    const uint32_t kb = passEntries_[j];
-                    const PassCollider& pb = passColliders_[kb];
-                    // Only in the first cell both share, so each pair is seen once.
-                    if (std::max(pa.x0, pb.x0) != cell.x || std::max(pa.z0, pb.z0) != cell.z) continue;
-                    if (pa.body != kNoBody && pa.body == pb.body) continue;
-                    if (!AabbOverlap(pa.aabb, pb.aabb)) continue;
-                    // Ranks follow slots, so the lower rank is the lower slot.
-                    const uint32_t lo = dynamicSlots_[std::min(ka, kb)], hi = dynamicSlots_[std::max(ka, kb)];
-                    if (!detail::Overlaps(colliders_[lo].world, colliders_[hi].world)) continue;
-                    pairs_.push_back(PairKey(lo, hi));
-                }
+            if (ga == gb) {
+                for (uint32_t i = A.begin; i < A.end; ++i) sweep(i, i + 1, A.end);
+                continue;
+            }
+            // Two groups: the box with the westmost edge left meets the other
+            // group's boxes from there on.
+            uint32_t ia = A.begin, ib = B.begin;
+            while (ia < A.end && ib < B.end) {
+                const float a = passColliders_[passEntries_[ia]].aabb.min.x;
+                const float b = passColliders_[passEntries_[ib]].aabb.min.x;
+                if (a <= b) sweep(ia++, ib, B.end);
+                else sweep(ib++, ia, A.end);
             }
         }
     }

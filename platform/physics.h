@@ -215,7 +215,9 @@ private:
     };
     enum class GridKind : uint8_t { None, Static, Dynamic };
 
-    struct Collider {
+    // What the overlap pass and the grid read every step comes first, in one
+    // cache line; the shapes and poses after it.
+    struct alignas(64) Collider {
         uint32_t generation = 0;
         bool alive = false;
         bool isTrigger = false;
@@ -225,13 +227,13 @@ private:
         GridKind grid = GridKind::None;
         uint32_t firstNode = UINT32_MAX;  // in its grid
         uint32_t body = UINT32_MAX;       // body slot
-        uint64_t user = 0;
+        Aabb aabb;
+        CellRect rect;
+        WorldShape world;
         Shape shape;
         Pose pose;   // world
         Pose local;  // relative to the body, when attached
-        WorldShape world;
-        Aabb aabb;
-        CellRect rect;
+        uint64_t user = 0;
     };
     struct Body {
         uint32_t generation = 0;
@@ -334,9 +336,11 @@ private:
     Grid dynamics_;
     std::vector<uint32_t> dynamicSlots_;  // sorted: what the overlap pass walks
     std::vector<PassCollider> passColliders_;
-    std::vector<uint32_t> passOrder_;   // ranks sorted by (layer, trigger, rank)
-    std::vector<uint32_t> cellFill_;    // per grid cell: entries so far; zero between passes
-    std::vector<uint32_t> passCellOf_;  // per grid cell: index in passCells_ while it is filled
+    std::vector<uint32_t> passOrder_;    // ranks sorted by (layer, trigger, west edge)
+    std::vector<uint32_t> passKeys_;     // per rank: its west edge as a sortable number
+    std::vector<uint32_t> passScratch_;  // the sort's second buffer
+    std::vector<uint32_t> cellFill_;     // per grid cell: entries so far; zero between passes
+    std::vector<uint32_t> passCellOf_;   // per grid cell: index in passCells_ while it is filled
     std::vector<PassCell> passCells_;
     std::vector<uint32_t> passEntries_;  // ranks, cell by cell
     std::vector<PassGroup> passGroups_;  // one cell's groups

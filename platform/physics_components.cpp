@@ -298,7 +298,8 @@ void PhysicsSystem::SyncPose(Collider* c) {
     }
     glm::vec3 pos, scale = o->lossyScale();
     glm::quat rot;
-    if (c->kind_ == Collider::Kind::BodyPart) {
+    const bool part = c->kind_ == Collider::Kind::BodyPart;
+    if (part) {
         Rigidbody* rb = c->body_.get();
         if (!rb) return;
         PoseUnder(o, rb->gameObject(), pos, rot);
@@ -311,7 +312,8 @@ void PhysicsSystem::SyncPose(Collider* c) {
     c->rotSent_ = rot;
     c->scaleSent_ = scale;
     // A body part's world pose sets its offset; its body already matches its object.
-    world_->SetPose(c->id_, o->position(), o->rotation(), scale);
+    if (part) world_->SetPose(c->id_, o->position(), o->rotation(), scale);
+    else world_->SetPose(c->id_, pos, rot, scale);
 }
 
 void PhysicsSystem::SyncBodyFromObject(Rigidbody* b) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "platform/physics.h"
@@ -197,8 +198,8 @@ TEST(PhysicsTriggers, ShapeChangeIsRecheckedNextPass) {
 }
 
 // The grid must find exactly what a brute-force check finds, including the
-// ground-sized list, things outside the grid, and crowds mixing layers that
-// meet with layers that do not.
+// ground-sized list, things outside the grid, crowds mixing layers that
+// meet with layers that do not, boxes lined up on one edge and a broken pose.
 TEST(PhysicsTriggers, GridMatchesBruteForce) {
     WorldConfig cfg;
     cfg.gridMin = {-10.f, -10.f};
@@ -224,6 +225,8 @@ TEST(PhysicsTriggers, GridMatchesBruteForce) {
         b.p = {rng.Range(-16.f, 16.f), rng.Range(-2.f, 2.f), rng.Range(-16.f, 16.f)};
         if (i % 4 == 1) b.p = {3.f + rng.Range(-1.f, 1.f), 0.f, 3.f + rng.Range(-1.f, 1.f)};  // a crowd
         b.r = i % 50 == 0 ? rng.Range(3.f, 6.f) : rng.Range(0.2f, 1.5f);
+        if (i % 7 == 2) b.p.x = -2.f, b.r = 1.f;                      // a column sharing one west edge
+        if (i == 5) b.p.x = std::numeric_limits<float>::quiet_NaN();  // a broken pose meets nothing
         b.trigger = i % 3 != 0;
         b.layer = (i / 2) % 4;
         b.id = AddSphere(w, b.p, b.r, b.trigger, b.layer);

@@ -201,6 +201,48 @@ TEST_F(PhysicsSceneTest, TriggerVolumeMovedByATweenEntersTheZone) {
     EXPECT_EQ(Take(zone), Log{"enter:Dino"});
 }
 
+// A volume moves with whatever moves above it: each change up its chain must
+// reach the world by the next step, though the volume itself stands still.
+TEST_F(PhysicsSceneTest, TriggerVolumeFollowsEveryChangeAboveIt) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* top, GameObject* mid, GameObject* elsewhere)> change;
+    };
+    const Case cases[] = {
+        {"the top object moves",
+         [](GameObject* top, GameObject*, GameObject*) {
+             top->SetPosition({-10, 0, 0});
+         }},
+        {"the top object turns",
+         [](GameObject* top, GameObject*, GameObject*) {
+             top->SetLocalEulerAngles({0, 180, 0});
+         }},
+        {"the middle one moves",
+         [](GameObject*, GameObject* mid, GameObject*) {
+             mid->SetLocalPosition({-5, 0, 0});
+         }},
+        {"the middle one goes under another object",
+         [](GameObject*, GameObject* mid, GameObject* elsewhere) { mid->SetParent(elsewhere, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* zone = Volume("Zone", {-5, 0, 0});
+        GameObject* top = rt->CreateObject("Top");
+        GameObject* mid = rt->CreateObject("Mid", top);
+        mid->SetLocalPosition({5, 0, 0});
+        GameObject* elsewhere = rt->CreateObject("Elsewhere");
+        elsewhere->SetPosition({-10, 0, 0});
+        Volume("Leaf", {0, 0, 0}, true, mid, false)->SetLocalPosition({0, 0, 0});
+        rt->Frames(3);
+        EXPECT_TRUE(LogOf(zone).empty());  // the leaf starts 10 units east of the zone
+        c.change(top, mid, elsewhere);
+        rt->Frames(3);
+        EXPECT_EQ(Take(zone), Log{"enter:Leaf"});
+        for (GameObject* o : {zone, top, elsewhere}) rt->Destroy(o);
+        rt->Frame();
+    }
+}
+
 TEST_F(PhysicsSceneTest, TriggerCapsuleRadiusChangeIsRecheckedNextStep) {
     GameObject* truck = Truck({0, 1, 0}, 1.f);
     truck->GetComponent<Rigidbody>()->isKinematic = true;

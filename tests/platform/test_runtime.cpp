@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,72 @@ TEST_F(RuntimeTest, FindByTagAndTypeAndParentKeepsWorldPose) {
     EXPECT_NEAR(a->localEulerAngles().y, 90.f, 1e-4f);
 }
 
+// World poses are kept between reads: every way an ancestor's transform or the
+// chain itself changes must show in the next read, bit for bit what the chain
+// of local matrices gives.
+TEST_F(RuntimeTest, WorldPosesFollowEveryChangeUpTheChain) {
+    GameObject* top = rt->CreateObject("top");
+    GameObject* mid = rt->CreateObject("mid", top);
+    GameObject* leaf = rt->CreateObject("leaf", mid);
+    GameObject* other = rt->CreateObject("other");
+    other->SetLocalPosition({-4, 2, 8});
+    other->SetLocalEulerAngles({0, 30, 0});
+    top->SetLocalPosition({1, 2, 3});
+    mid->SetLocalPosition({0, 1, 0});
+    mid->SetLocalEulerAngles({0, 45, 0});
+    leaf->SetLocalPosition({2, 0, 0});
+    auto local = [](const GameObject* o) {
+        glm::mat4 m = glm::mat4_cast(o->localRotation());
+        m[0] *= o->localScale().x;
+        m[1] *= o->localScale().y;
+        m[2] *= o->localScale().z;
+        m[3] = glm::vec4(o->localPosition(), 1.f);
+        return m;
+    };
+    std::function<glm::mat4(const GameObject*)> world = [&](const GameObject* o) {
+        return o->parent() ? world(o->parent()) * local(o) : local(o);
+    };
+    auto expected = [&](const GameObject* o) {
+        return glm::vec3(world(o->parent()) * glm::vec4(o->localPosition(), 1.f));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"top moves",
+         [&] {
+             top->SetLocalPosition({5, -1, 2});
+         }},
+        {"top turns",
+         [&] {
+             top->SetLocalEulerAngles({10, 20, 30});
+         }},
+        {"top grows",
+         [&] {
+             top->SetLocalScale({2, 2, 2});
+         }},
+        {"mid moves to another parent", [&] { mid->SetParent(other, false); }},
+        {"the new parent moves",
+         [&] {
+             other->SetLocalPosition({7, 0, 0});
+         }},
+        {"mid goes to the root", [&] { mid->SetParent(nullptr, false); }},
+        {"leaf is placed by world position",
+         [&] {
+             leaf->SetPosition({9, 9, 9});
+         }},
+    };
+    for (const Case& c : cases) {
+        (void)leaf->position();  // read, so the kept pose is the old one
+        (void)leaf->TransformPoint({0, 0, 1});
+        c.change();
+        const glm::vec3 want = expected(leaf), got = leaf->position();
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got.x << " against " << want.x;
+        const glm::vec3 back = mid->InverseTransformPoint(got);
+        EXPECT_NEAR(glm::distance(back, leaf->localPosition()), 0.f, 1e-4f) << c.what;
+    }
+}
 // Scene loading: build index, reloads, held background loads, data assets.
 class SceneTest : public RuntimeTest {};
 
