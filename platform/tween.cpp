@@ -128,7 +128,6 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     e.slot = idx;
     e.gen = gen;
     e.target = r.target;
-    e.seen = target;
     ++live_;
     return idx;
 }
@@ -398,33 +397,10 @@ bool TweenManager::StepCopied(Entry& e, void* out) {
     const Ticks t = now_ - e.begin;
     if (t < 0 || now_ >= e.end) return false;
     Entity* target = Entity::Lookup(e.target);
-    if (!target) return false;              // the long way frees it
-    if (e.seen != target) e.seen = target;  // an entry stays clean while its target stays put
+    if (!target) return false;  // the long way frees it
     *static_cast<Batched*>(out) = {
         static_cast<GameObject*>(target), e.a, e.d, std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
     return true;
-}
-
-namespace {
-// How many entries ahead the pass fetches a target's entity slot and object.
-constexpr size_t kFetchAhead = 8;
-
-void FetchAhead(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-}  // namespace
-
-void TweenManager::FetchEntry(const Entry& e) const {
-    if (!e.copied) return;
-    if (e.target.slot < g_entityTable.size()) FetchAhead(&g_entityTable[e.target.slot]);
-    // An object's transform sits at its front, over at most two lines.
-    const char* p = reinterpret_cast<const char*>(e.seen);
-    FetchAhead(p + sizeof(void*));
-    FetchAhead(p + 63);
 }
 
 void TweenManager::Run() {
@@ -441,7 +417,6 @@ void TweenManager::Run() {
     Batched batch[kBatch];
     size_t batched = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (kFetchAhead && i + kFetchAhead < n) FetchEntry(order_[i + kFetchAhead]);
         if (order_[i].slot == 0) {
             if (!pack) ++w;
             continue;

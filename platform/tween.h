@@ -207,7 +207,6 @@ private:
     struct Entry {
         uint32_t slot = 0, gen = 0;
         EntityId target;
-        Entity* seen = nullptr;  // where the target was last found: fetched ahead, never trusted
         Ticks begin = 0, end = 0;
         float length = 0.f;  // the duration, as the pass divides by it
         Kind kind = Kind::Callback;
@@ -223,7 +222,6 @@ private:
     void Touch(uint32_t slot) { touched_[slot >> 6] |= uint64_t{1} << (slot & 63); }
     bool Touched(uint32_t slot) const { return (touched_[slot >> 6] >> (slot & 63)) & 1; }
     void Untouch(uint32_t slot) { touched_[slot >> 6] &= ~(uint64_t{1} << (slot & 63)); }
-    void FetchEntry(const Entry& e) const;
     // Keeps an entry of the pass at `w`, or drops it (a hole unless packing).
     void Keep(const Entry& e, bool keep, bool pack, size_t& w);
 
