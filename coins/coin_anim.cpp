@@ -26,6 +26,10 @@ const bool kConnected = (ResourceManager::CoinThrown().Connect(KeepSource), true
 
 void CoinAnim::Start() { GBCol = GetComponent<BoxCollider>(); }
 
+void CoinAnim::OnDisable() {
+    if (ResourceManager* cash = ResourceManager::_instance.get()) cash->CoinHidden(this);
+}
+
 BoxCollider* CoinAnim::Trigger() {
     if (!GBCol) GBCol = GetComponent<BoxCollider>();
     return GBCol.get();

@@ -24,6 +24,7 @@ public:
     void Start() override;
     void OnTriggerEnter(GameObject* other) override;
     void Update() override;
+    void OnDisable() override;  // back in the pool
 
     void SetTarget(GameObject* targetTransform, int earnings);
     void SetTargetToUnlock(GameObject* targetTransform);

@@ -179,13 +179,25 @@ void ResourceManager::SpawnCoins(int /*amount*/) {
 }
 
 Ref<CoinAnim> ResourceManager::GetAvailableCoinFromPool() {
-    for (const auto& ref : coinStack) {
-        Component* coin = ref.component();
+    for (size_t i = std::min(freeFrom_, coinStack.size()); i < coinStack.size(); ++i) {
+        Component* coin = coinStack[i].component();
         if (!coin || coin->gameObject()->activeSelf()) continue;
+        freeFrom_ = i;  // the caller may leave it hidden: it is found again
         coin->gameObject()->SetLocalScale(glm::vec3(1.f));
-        return ref.ref();
+        return coinStack[i].ref();
     }
+    freeFrom_ = coinStack.size();
     return nullptr;
+}
+
+void ResourceManager::CoinHidden(const Component* coin) {
+    if (!coin) return;
+    const EntityId id = coin->entityId();
+    for (size_t i = 0; i < std::min(freeFrom_, coinStack.size()); ++i)
+        if (coinStack[i].id() == id) {
+            freeFrom_ = i;
+            return;
+        }
 }
 
 void ResourceManager::StartCoinEffect(GameObject* targetTransform, int count, int /*earnings*/, CashSource from) {

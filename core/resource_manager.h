@@ -70,6 +70,8 @@ public:
     void SpawnCoins(int amount);
     // The first hidden pool coin, its scale reset; none when all are out.
     Ref<CoinAnim> GetAvailableCoinFromPool();
+    // A pool coin went out of play; the pool's next search starts no later than it.
+    void CoinHidden(const Component* coin);
     // Throws `count` coins around the target; each pays 1 when collected
     // (`earnings` is not used), tallied under `from`.
     void StartCoinEffect(GameObject* targetTransform, int count, int earnings, CashSource from = CashSource::Other);
@@ -112,6 +114,9 @@ private:
     long long spent_ = 0;
     std::array<long long, kCashSources> earnedBy_{};
     std::array<RoutineHandle, 4> tours_{};
+    // Every pool coin before this one is in play: with a thousand coins out, a
+    // search from the start would read each of them for every coin thrown.
+    size_t freeFrom_ = 0;
 };
 
 }  // namespace pd

@@ -50,6 +50,7 @@ Entity::~Entity() {
         ++t[id_.slot].gen;
         FreeSlots().push_back(id_.slot);
         --g_live;
+        ++g_entityDeaths;
     }
 }
 size_t Entity::LiveCount() { return g_live; }

@@ -60,6 +60,8 @@ struct EntitySlot {
     uint32_t gen = 1;
 };
 inline std::vector<EntitySlot> g_entityTable(1);
+// Entities died so far: one holding many ids can tell that none died since it last looked.
+inline uint64_t g_entityDeaths = 0;
 
 inline Entity* Entity::Lookup(EntityId id) {
     if (id.slot == 0 || id.slot >= g_entityTable.size()) return nullptr;

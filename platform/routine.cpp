@@ -6,11 +6,11 @@
 
 namespace pd {
 
-// Blocks come in 64-byte classes up to 4 KiB, each class a free list threaded
-// through its blocks; larger frames, and every frame under a sanitizer (so it
-// still sees a use after free), go straight to the heap. The lists grow 4 KiB
-// at a time and only to the most routines of a size that were ever alive at
-// once; their blocks are never given back.
+// Blocks come in classes, 16 bytes apart up to 64 and 64 apart up to 4 KiB,
+// each class a free list threaded through its blocks; larger frames, and every
+// frame under a sanitizer (so it still sees a use after free), go straight to
+// the heap. The lists grow 4 KiB at a time and only to the most routines of a
+// size that were ever alive at once; their blocks are never given back.
 #if defined(__SANITIZE_ADDRESS__)
 #define PD_ROUTINE_POOL 0
 #elif defined(__has_feature)
@@ -23,50 +23,66 @@ namespace pd {
 #endif
 
 namespace {
-constexpr std::size_t kFrameClass = 64;
-constexpr std::size_t kFrameClasses = 64;
+// The smallest frames, the one-loop routines that come by the thousand, lie
+// densely, as the routine pass touches every frame it resumes; larger sizes
+// share coarser classes, so fewer first uses grow a list in play.
+constexpr std::size_t kSmallStep = 16, kSmallMax = 64, kStep = 64, kLargest = 4096;
+constexpr std::size_t kSmallClasses = kSmallMax / kSmallStep;
+constexpr std::size_t kFrameClasses = kSmallClasses + (kLargest - kSmallMax) / kStep;
+constexpr std::size_t kNoClass = SIZE_MAX;
 constexpr std::size_t kChunkBytes = 4096;
 struct FreeFrame {
     FreeFrame* next;
 };
 thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) {
+    if (!PD_ROUTINE_POOL || size == 0 || size > kLargest) return kNoClass;
+    if (size <= kSmallMax) return (size - 1) / kSmallStep;
+    return kSmallClasses + (size - kSmallMax - 1) / kStep;
+}
+std::size_t ClassBytes(std::size_t cls) {
+    return cls < kSmallClasses ? (cls + 1) * kSmallStep : kSmallMax + (cls - kSmallClasses + 1) * kStep;
+}
 }  // namespace
 
 void* AllocateRoutineFrame(std::size_t size) {
-    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
-    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) return ::operator new(size);
-    if (FreeFrame* f = t_freeFrames[cls - 1]) {
-        t_freeFrames[cls - 1] = f->next;
+    const std::size_t cls = FrameClass(size);
+    if (cls == kNoClass) return ::operator new(size);
+    if (FreeFrame* f = t_freeFrames[cls]) {
+        t_freeFrames[cls] = f->next;
         return f;
     }
     // A field's spawners waking at once start several routines of a size: one allocation.
-    const std::size_t block = cls * kFrameClass;
+    const std::size_t block = ClassBytes(cls);
     const std::size_t count = std::max<std::size_t>(1, kChunkBytes / block);
     auto* chunk = static_cast<unsigned char*>(::operator new(block* count));
     for (std::size_t i = count - 1; i > 0; --i) {
         auto* f = reinterpret_cast<FreeFrame*>(chunk + i * block);
-        f->next = t_freeFrames[cls - 1];
-        t_freeFrames[cls - 1] = f;
+        f->next = t_freeFrames[cls];
+        t_freeFrames[cls] = f;
     }
     return chunk;
 }
 
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
     if (!frame) return;
-    const std::size_t cls = (size + kFrameClass - 1) / kFrameClass;
-    if (!PD_ROUTINE_POOL || cls == 0 || cls > kFrameClasses) {
+    const std::size_t cls = FrameClass(size);
+    if (cls == kNoClass) {
         ::operator delete(frame);
         return;
     }
     auto* f = static_cast<FreeFrame*>(frame);
-    f->next = t_freeFrames[cls - 1];
-    t_freeFrames[cls - 1] = f;
+    f->next = t_freeFrames[cls];
+    t_freeFrames[cls] = f;
 }
 
 RoutineScheduler::RoutineScheduler() {
     slots_.resize(1);  // slot 0 is "no routine"
+    owners_.resize(1);
     extras_.resize(1);
     slots_.reserve(1024);
+    owners_.reserve(1024);
     extras_.reserve(1024);
     order_.reserve(1024);
     tweenWaiters_.reserve(256);  // the first routines to wait for a tween must not grow it mid-frame
@@ -79,7 +95,7 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 bool RoutineScheduler::Running(uint32_t slot, uint32_t gen) const {
-    return slot != 0 && slot < slots_.size() && slots_[slot].live && slots_[slot].gen == gen &&
+    return slot != 0 && slot < slots_.size() && slots_[slot].live() && slots_[slot].gen == gen &&
            !slots_[slot].stopRequested;
 }
 
@@ -107,6 +123,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     } else {
         idx = static_cast<uint32_t>(slots_.size());
         slots_.emplace_back();
+        owners_.emplace_back();
         extras_.emplace_back();
     }
     Routine::Handle h = routine.Release();
@@ -114,9 +131,8 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     Slot& s = slots_[idx];
     Extra& x = extras_[idx];
     s.coroutine = h;
-    s.owner = owner->entityId();
+    owners_[idx] = owner->entityId();
     x.body = h.promise().body;
-    s.live = true;
     s.executing = false;
     s.stopRequested = false;
     s.wait = WaitKind::None;
@@ -124,32 +140,34 @@ RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine, std::st
     uint32_t gen = s.gen;
     order_.push_back({idx, s.gen});
     ++live_;
-    AddRef(s.owner);
-    if (x.body && !(x.body == s.owner)) AddRef(x.body);
+    AddRef(owners_[idx]);
+    if (x.body && !(x.body == owners_[idx])) AddRef(x.body);
     Resume(idx);  // runs up to the first wait
     return {idx, gen};
 }
 
-void RoutineScheduler::Resume(uint32_t idx) {
+bool RoutineScheduler::Resume(uint32_t idx) {
     slots_[idx].executing = true;
     slots_[idx].wait = WaitKind::None;
     Routine::Handle h = slots_[idx].coroutine;
     h.resume();
-    // The body may have started routines: slots_ can have moved.
+    // The body may have started routines: slots_ can have moved. Nothing ends
+    // a routine while it runs, only asks it to stop.
     Slot& s = slots_[idx];
     s.executing = false;
-    if (h.done() || s.stopRequested) Finish(idx);
+    if (!h.done() && !s.stopRequested) return true;
+    Finish(idx);
+    return false;
 }
 
 void RoutineScheduler::Finish(uint32_t idx) {
     Slot& s = slots_[idx];
-    if (!s.live) return;
+    if (!s.live()) return;
     Extra& x = extras_[idx];
     Routine::Handle h = s.coroutine;
-    DropRef(s.owner);
-    if (x.body && !(x.body == s.owner)) DropRef(x.body);
+    DropRef(owners_[idx]);
+    if (x.body && !(x.body == owners_[idx])) DropRef(x.body);
     s.coroutine = nullptr;
-    s.live = false;
     s.stopRequested = false;
     x.condition = nullptr;
     x.name.clear();
@@ -169,7 +187,7 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
 void WaitForRoutine::await_suspend(Routine::Handle h) const {
     auto* s = RoutineScheduler::Current();
     s->Suspend(h.promise().slot, RoutineScheduler::WaitKind::Routine, 0);
-    s->slots_[h.promise().slot].waitFor = routine;
+    s->extras_[h.promise().slot].waitFor = routine;
 }
 
 void RoutineScheduler::AwaitTween(uint32_t idx, uint32_t tweenSlot, uint32_t tweenGen) {
@@ -191,7 +209,7 @@ void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool co
         const uint32_t idx = tweenWaiters_[i];
         Slot& s = slots_[idx];
         Extra& x = extras_[idx];
-        const bool waiting = s.live && s.wait == WaitKind::Tween && !s.tweenDied;
+        const bool waiting = s.live() && s.wait == WaitKind::Tween && !s.tweenDied;
         if (waiting && (x.tweenSlot != tweenSlot || x.tweenGen != tweenGen)) {
             ++i;
             continue;
@@ -203,7 +221,7 @@ void RoutineScheduler::TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool co
             s.tweenDied = true;  // ends in the routine pass, away from the tween's internals
             continue;
         }
-        if (s.executing || s.stopRequested || !Entity::Lookup(s.owner)) continue;
+        if (s.executing || s.stopRequested || !Entity::Lookup(owners_[idx])) continue;
         Resume(idx);
         i = 0;  // the resumed body may have changed the list; its matches are gone already
     }
@@ -276,8 +294,8 @@ void RoutineScheduler::StopIf(EntityId id, bool bodyToo, std::string_view name, 
     for (size_t i = 0; i < order_.size(); ++i) {
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];
-        if (!s.live || s.gen != gen) continue;
-        if (!(s.owner == id || (bodyToo && extras_[idx].body == id))) continue;
+        if (!s.live() || s.gen != gen) continue;
+        if (!(owners_[idx] == id || (bodyToo && extras_[idx].body == id))) continue;
         if (byName && extras_[idx].name != name) continue;
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
@@ -298,7 +316,7 @@ void RoutineScheduler::StopEverything() {
     for (size_t i = 0; i < order_.size(); ++i) {
         auto [idx, gen] = order_[i];
         Slot& s = slots_[idx];
-        if (!s.live || s.gen != gen) continue;
+        if (!s.live() || s.gen != gen) continue;
         if (s.executing) s.stopRequested = true;
         else Finish(idx);
     }
@@ -317,45 +335,62 @@ void RoutineScheduler::Run() {
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
+    // Something died since the owners were last seen alive: look at every one in this pass.
+    const uint64_t deaths = g_entityDeaths;
+    const bool lookAtOwners = deaths != ownersAliveAt_;
+    bool ownersAlive = true;
     for (size_t i = 0; i < n; ++i) {
         const Entry e = order_[i];
-        Slot& s = slots_[e.slot];
-        if (!s.live || s.gen != e.gen) continue;
-        // One running further up the stack, or stopped while it ran, waits as it is.
-        const bool waiting = !s.executing && !s.stopRequested;
-        bool due = false;
-        switch (waiting ? s.wait : WaitKind::None) {
-            case WaitKind::Time: due = frame_ >= s.minFrame && now_ >= s.wakeTick; break;
-            case WaitKind::Frame: due = frame_ >= s.minFrame; break;
-            case WaitKind::Until:
-                due = frame_ >= s.minFrame && (!extras_[e.slot].condition || extras_[e.slot].condition());
-                break;
-            case WaitKind::Routine: due = !s.waitFor.IsRunning(); break;
-            case WaitKind::Tween:
-                // Resumed by the tween's completion; here only to end when it died.
-                if (s.tweenDied) Finish(e.slot);
-                break;
-            case WaitKind::None: break;
+        const Slot& s = slots_[e.slot];
+        if (s.gen != e.gen) continue;  // ended: its slot's generation moved on
+        if (lookAtOwners && !Entity::Lookup(owners_[e.slot])) ownersAlive = false;
+        // The waits nearly every routine is on: a frame and a time, both due from the frame's clock.
+        if (s.wait <= WaitKind::Time && !s.executing && !s.stopRequested) {
+            if (frame_ < s.minFrame || now_ < s.wakeTick) {
+                Keep(w, i);
+                continue;
+            }
+        } else if (!DueSlow(e.slot)) {
+            if (passCleared_) break;
+            if (slots_[e.slot].gen == e.gen) Keep(w, i);
+            continue;
         }
-        if (due) {
-            // A condition may have started routines: slots_ can have moved.
-            if (!Entity::Lookup(slots_[e.slot].owner)) Finish(e.slot);  // owner gone without telling us
-            else Resume(e.slot);
-        }
-        // Everything was stopped (the scene went): order_ holds only what started since.
-        if (passCleared_) {
-            inPass_ = false;
-            return;
-        }
-        const Slot& after = slots_[e.slot];
-        if (after.live && after.gen == e.gen) order_[w++] = e;
+        // Due. A condition may have started routines: slots_ can have moved.
+        bool running = false;
+        if (g_entityDeaths != ownersAliveAt_ && !Entity::Lookup(owners_[e.slot]))
+            Finish(e.slot);  // owner gone without telling us
+        else running = Resume(e.slot);
+        if (passCleared_) break;
+        if (running) Keep(w, i);
     }
     inPass_ = false;
+    // Everything was stopped (the scene went): order_ holds only what started since.
+    if (passCleared_) return;
+    // Routines started meanwhile had live owners then; one that died since counts as a death.
+    if (lookAtOwners && ownersAlive && g_entityDeaths == deaths) ownersAliveAt_ = deaths;
     for (size_t i = n; i < order_.size(); ++i) {
         const Entry e = order_[i];
-        if (slots_[e.slot].live && slots_[e.slot].gen == e.gen) order_[w++] = e;
+        if (slots_[e.slot].gen == e.gen) order_[w++] = e;
     }
     order_.resize(w);
+}
+
+bool RoutineScheduler::DueSlow(uint32_t idx) {
+    Slot& s = slots_[idx];
+    // One running further up the stack, or stopped while it ran, waits as it is.
+    if (s.executing || s.stopRequested) return false;
+    switch (s.wait) {
+        case WaitKind::Frame:
+        case WaitKind::Time: return frame_ >= s.minFrame && now_ >= s.wakeTick;
+        case WaitKind::Until: return frame_ >= s.minFrame && (!extras_[idx].condition || extras_[idx].condition());
+        case WaitKind::Routine: return !extras_[idx].waitFor.IsRunning();
+        case WaitKind::Tween:
+            // Resumed by the tween's completion; here only to end when it died.
+            if (s.tweenDied) Finish(idx);
+            return false;
+        case WaitKind::None: return false;
+    }
+    return false;
 }
 
 size_t RoutineScheduler::RunningCount() const { return live_; }

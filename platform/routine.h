@@ -162,31 +162,32 @@ private:
     friend struct WaitForFrame;
     friend struct WaitUntil;
     friend struct WaitForRoutine;
-    enum class WaitKind : uint8_t { None, Time, Frame, Until, Routine, Tween };
-    // What the routine pass reads for every routine, one cache line a routine;
-    // the rest, read when a routine starts, ends or waits, lies in extras_.
-    struct alignas(64) Slot {
-        Routine::Handle coroutine = nullptr;
-        EntityId owner;
+    enum class WaitKind : uint8_t { Frame, Time, Until, Routine, Tween, None };  // the pass tests the first two first
+    // What the routine pass reads for every routine, two to a cache line; the
+    // owner, read when one is due, lies in owners_, and the rest, read when a
+    // routine starts, ends or waits on something else, in extras_.
+    struct alignas(32) Slot {
+        Routine::Handle coroutine = nullptr;  // none while the slot is free
         Ticks wakeTick = 0;
         int64_t minFrame = 0;
         uint32_t gen = 1;
-        bool live = false;
+        WaitKind wait = WaitKind::None;
         bool executing = false;
         bool stopRequested = false;
-        WaitKind wait = WaitKind::None;
         bool tweenDied = false;  // the tween waited for ended without completing
-        RoutineHandle waitFor;
+        bool live() const { return static_cast<bool>(coroutine); }
     };
     struct Extra {
         EntityId body;
         std::function<bool()> condition;
         std::string name;
+        RoutineHandle waitFor;
         uint32_t tweenSlot = 0, tweenGen = 0;  // the tween waited for
         bool inTweenList = false;              // listed in tweenWaiters_
     };
     void Suspend(uint32_t slot, WaitKind kind, Ticks wakeTick);
-    void Resume(uint32_t slot);
+    bool Resume(uint32_t slot);  // whether it still runs
+    bool DueSlow(uint32_t slot);
     void Finish(uint32_t slot);
     void StopIf(EntityId id, bool bodyToo, std::string_view name, bool byName);
     bool Running(uint32_t slot, uint32_t gen) const;
@@ -200,13 +201,19 @@ private:
     void TweenEnded(uint32_t tweenSlot, uint32_t tweenGen, bool completed);
 
     std::vector<Slot> slots_;
-    std::vector<Extra> extras_;  // by slot, beside slots_
+    std::vector<EntityId> owners_;  // by slot, beside slots_
+    std::vector<Extra> extras_;     // by slot, beside slots_
     std::vector<uint32_t> free_;
     std::vector<uint32_t> tweenWaiters_;  // slots that wait, or lately waited, for a tween
     struct Entry {
         uint32_t slot, gen;
     };
     std::vector<Entry> order_;  // started routines in start order (stale entries skipped)
+    // Packs entry i at w; until a routine ends, every entry already is where it belongs.
+    void Keep(size_t& w, size_t i) {
+        if (w != i) order_[w] = order_[i];
+        ++w;
+    }
     size_t live_ = 0;
     bool inPass_ = false;       // Run is walking order_
     bool passCleared_ = false;  // and everything was stopped meanwhile
@@ -237,6 +244,9 @@ private:
     static uint64_t Key(EntityId id) { return (uint64_t{id.slot} << 32) | id.gen; }
     void AddRef(EntityId id);
     void DropRef(EntityId id);
+    // Entity deaths counted when every routine's owner was last seen alive:
+    // while no entity has died since, a due routine's owner needs no lookup.
+    uint64_t ownersAliveAt_ = 0;
     int64_t frame_ = 0;
     Ticks now_ = 0;
     static inline RoutineScheduler* current_ = nullptr;

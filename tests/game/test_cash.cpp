@@ -260,6 +260,32 @@ TEST_F(CashTest, BurstLargerThanTheFreePoolStopsWithoutPulsesOrNewCoins) {
     EXPECT_EQ(cash->GetAvailableCoinFromPool(), nullptr);
 }
 
+// The pool always hands out its first hidden coin, however the coins came back.
+TEST_F(CashTest, ThePoolHandsOutItsFirstHiddenCoin) {
+    ResourceManager* cash = MakeCash(4);
+    auto take = [&] {
+        CoinAnim* coin = cash->GetAvailableCoinFromPool().get();
+        if (coin) coin->gameObject()->SetActive(true);
+        return coin;
+    };
+    std::vector<CoinAnim*> pool;
+    for (auto& coin : cash->coinStack) pool.push_back(coin.get());
+    for (CoinAnim* coin : pool) EXPECT_EQ(take(), coin);
+    EXPECT_EQ(take(), nullptr);
+    pool[3]->gameObject()->SetActive(false);
+    pool[1]->gameObject()->SetActive(false);
+    EXPECT_EQ(cash->GetAvailableCoinFromPool().get(), pool[1]);  // left hidden: found again
+    EXPECT_EQ(take(), pool[1]);
+    pool[0]->gameObject()->SetActive(false);
+    EXPECT_EQ(take(), pool[0]);
+    EXPECT_EQ(take(), pool[3]);
+    EXPECT_EQ(take(), nullptr);
+    Destroy(pool[2]->gameObject());  // a coin gone for good is passed over
+    rt->Frame();
+    pool[0]->gameObject()->SetActive(false);
+    EXPECT_EQ(take(), pool[0]);
+}
+
 TEST_F(CashTest, CollectedBurstPaysOnePerCoinAndReturnsCoinsToThePool) {
     ResourceManager* cash = MakeCash(5);
     GameObject* pen = rt->CreateObject("Pen");

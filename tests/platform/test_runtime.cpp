@@ -2,6 +2,7 @@
 // that the game's behaviours lean on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -290,6 +291,64 @@ TEST_F(RuntimeTest, RoutinesResumeInStartOrder) {
     a->StartCoroutine(a->WaitThenLog(0.1f, "w"));
     rt->Frames(6);
     EXPECT_LT(Index("b:w:end"), Index("a:w:end"));
+}
+
+namespace {
+// Next frame: stops one routine, says so, maybe starts another.
+Routine StopInPass(RoutineHandle* victim, std::string said, Probe* starter) {
+    co_await NextFrame();
+    victim->Stop();
+    Calls().push_back(said);
+    if (starter) starter->StartCoroutine(starter->Ticker());
+}
+}  // namespace
+
+// Routines that end in a pass, before or after the one ending them, leave the
+// rest to run on in start order; one started meanwhile runs from the next pass, last.
+TEST_F(RuntimeTest, RoutinesEndingMidPassLeaveTheRestInStartOrder) {
+    std::vector<Probe*> p;
+    for (const char* id : {"a", "b", "c", "d", "e", "f", "g"}) p.push_back(Make(id));
+    rt->Frame();
+    RoutineHandle ha = p[0]->StartCoroutine(p[0]->Ticker());
+    RoutineHandle hd;
+    p[0]->StartCoroutine(StopInPass(&hd, "stop d", nullptr));
+    p[1]->StartCoroutine(p[1]->Ticker());
+    p[2]->StartCoroutine(p[2]->WaitThenLog(0.f, "w"));
+    hd = p[3]->StartCoroutine(p[3]->Ticker());
+    p[3]->StartCoroutine(StopInPass(&ha, "stop a", p[6]));
+    p[4]->StartCoroutine(p[4]->Ticker());
+    p[5]->StartCoroutine(p[5]->Ticker());
+    Calls().clear();
+    rt->Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a:tick", "stop d", "b:tick", "c:w:end", "stop a", "g:tick", "e:tick",
+                                                 "f:tick"}));
+    for (int frame = 0; frame < 2; ++frame) {
+        Calls().clear();
+        rt->Frame();
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"b:tick", "e:tick", "f:tick", "g:tick"})) << frame;
+    }
+    EXPECT_EQ(rt->routines().RunningCount(), 4u);
+}
+
+// Routine bodies come from recycled blocks sized by class: every size, at and
+// around each class's edge, gets a block of its own that holds it whole and is
+// aligned for anything a body keeps.
+TEST(RoutineFrames, EverySizeGetsAWholeAlignedBlockOfItsOwn) {
+    struct Block {
+        unsigned char* at;
+        std::size_t size;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t size : {1, 15, 16, 17, 40, 48, 49, 63, 64, 65, 100, 128, 129, 200, 4095, 4096, 4097})
+        for (int copy = 0; copy < 3; ++copy) {
+            auto* at = static_cast<unsigned char*>(AllocateRoutineFrame(size));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(at) % alignof(std::max_align_t), 0u) << size;
+            std::memset(at, int(blocks.size() & 0xff), size);
+            blocks.push_back({at, size});
+        }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t k = 0; k < blocks[i].size; ++k) ASSERT_EQ(blocks[i].at[k], i & 0xff) << blocks[i].size;
+    for (const Block& b : blocks) FreeRoutineFrame(b.at, b.size);
 }
 
 TEST_F(RuntimeTest, TweenBeatsAWaitOfTheSameLength) {
