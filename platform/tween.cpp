@@ -352,17 +352,19 @@ void TweenManager::CopyInto(Entry& e, const Rec& r) {
         case Kind::Move:
         case Kind::MoveBy:
         case Kind::LocalMove:
-        case Kind::Scale: break;
+        case Kind::Scale:
+        case Kind::Jump: break;
         default: return;
     }
-    if (!r.captured || !r.target || r.duration <= 0) return;
+    if (!r.captured || !r.target || r.duration <= 0 || r.duration > INT32_MAX) return;
     e.begin = r.start + r.delay;
-    e.end = e.begin + r.duration;
-    e.length = static_cast<float>(r.duration);
+    e.span = static_cast<int32_t>(r.duration);
     e.kind = r.kind;
     e.ease = r.ease;
     e.a = r.a;
     e.d = r.b - r.a;
+    e.power = r.fb;
+    e.jumps = r.count;
     e.copied = true;
 }
 
@@ -376,6 +378,8 @@ struct Batched {
     float u;
     TweenManager::Kind kind;
     uint8_t ease;
+    float power;
+    int32_t jumps;
 };
 
 // The same sums as Advance and Apply, in the same order, so the same bits.
@@ -383,10 +387,18 @@ void EaseAndWrite(const Batched* b, size_t n) {
     float eased[kBatch];
     for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(b[k].ease), b[k].u);
     for (size_t k = 0; k < n; ++k) {
-        const glm::vec3 v = b[k].a + b[k].d * eased[k];
+        glm::vec3 v = b[k].a + b[k].d * eased[k];
         switch (b[k].kind) {
             case TweenManager::Kind::Scale: b[k].object->SetLocalScale(v); break;
             case TweenManager::Kind::LocalMove: b[k].object->SetLocalPosition(v); break;
+            case TweenManager::Kind::Jump:
+                if (b[k].u < 1.f && b[k].jumps > 0) {
+                    float phase = eased[k] * static_cast<float>(b[k].jumps);
+                    float frac = phase - std::floor(phase);
+                    v.y += b[k].power * 4.f * frac * (1.f - frac);
+                }
+                b[k].object->SetPosition(v);
+                break;
             default: b[k].object->SetPosition(v);
         }
     }
@@ -395,11 +407,17 @@ void EaseAndWrite(const Batched* b, size_t n) {
 
 bool TweenManager::StepCopied(Entry& e, void* out) {
     const Ticks t = now_ - e.begin;
-    if (t < 0 || now_ >= e.end) return false;
+    if (t < 0 || t >= e.span) return false;
     Entity* target = Entity::Lookup(e.target);
     if (!target) return false;  // the long way frees it
-    *static_cast<Batched*>(out) = {
-        static_cast<GameObject*>(target), e.a, e.d, std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
+    *static_cast<Batched*>(out) = {static_cast<GameObject*>(target),
+                                   e.a,
+                                   e.d,
+                                   std::min(1.f, static_cast<float>(t) / static_cast<float>(e.span)),
+                                   e.kind,
+                                   e.ease,
+                                   e.power,
+                                   e.jumps};
     return true;
 }
 

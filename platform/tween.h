@@ -207,12 +207,14 @@ private:
     struct Entry {
         uint32_t slot = 0, gen = 0;
         EntityId target;
-        Ticks begin = 0, end = 0;
-        float length = 0.f;  // the duration, as the pass divides by it
+        Ticks begin = 0;
+        int32_t span = 0;  // the duration; longer ones are not copied
         Kind kind = Kind::Callback;
         uint8_t ease = 0;
-        bool copied = false;       // begin to d hold the running record's fields
+        bool copied = false;       // begin to jumps hold the running record's fields
         glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
+        float power = 0.f;         // jumps: the arc's height, and how many arcs
+        int32_t jumps = 0;
     };
     // Readies a copied entry part way through for the batch at `out`; false
     // sends it the long way.

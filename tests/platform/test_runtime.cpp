@@ -476,6 +476,53 @@ TEST_F(RuntimeTest, JumpEndsOnTheFixedEndPoint) {
     EXPECT_NEAR(peak.y, 2.f, 0.05f);
 }
 
+TEST_F(RuntimeTest, ATweenLeftAloneMovesAsOneEditedEveryFrame) {
+    // The pass runs a tween nobody touches from a copy of its record; one
+    // edited every frame runs from the record itself. Both land on the same bits.
+    struct Case {
+        const char* name;
+        Tween (*make)(GameObject* o);
+        Ease ease;
+    };
+    const Case cases[] = {
+        {"move",
+         [](GameObject* o) {
+             return DoMove(o, {3, -1, 2}, 0.7f);
+         },
+         Ease::InOutSine},
+        {"local move",
+         [](GameObject* o) {
+             return DoLocalMove(o, {-2, 5, 1}, 0.6f);
+         },
+         Ease::OutBack},
+        {"scale", [](GameObject* o) { return DoScale(o, 1.7f, 0.5f); }, Ease::InOutQuad},
+        {"jump",
+         [](GameObject* o) {
+             return DoJump(o, {4, 1, -3}, 2.5f, 3, 0.9f);
+         },
+         Ease::Linear},
+        {"eased jump",
+         [](GameObject* o) {
+             return DoJump(o, {-1, 0, 6}, 1.5f, 1, 0.8f);
+         },
+         Ease::OutCubic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* alone = rt->CreateObject("alone");
+        GameObject* edited = rt->CreateObject("edited");
+        for (GameObject* o : {alone, edited}) o->SetPosition({0.5f, 0.25f, -1.f});
+        c.make(alone).SetEase(c.ease);
+        Tween t = c.make(edited).SetEase(c.ease);
+        for (int f = 0; f < 60; ++f) {
+            t.SetEase(c.ease);
+            rt->Frame();
+            ASSERT_EQ(alone->position(), edited->position()) << "frame " << f;
+            ASSERT_EQ(alone->localScale(), edited->localScale()) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(RuntimeTest, DelayedCallsSurviveHidingFireDuplicatesAndDieWithTheObject) {
     Probe* p = Make("a");
     Probe* q = Make("b");
