@@ -368,50 +368,34 @@ void TweenManager::CopyInto(Entry& e, const Rec& r, Entity* target) {
     e.copied = true;
 }
 
-namespace {
-// Copied tweens wait here to be eased together: the eases of a batch do not
-// depend on each other, so their long chains of sums overlap.
-constexpr size_t kBatch = 16;
-struct Batched {
-    GameObject* object;
-    glm::vec3 a, d;
-    float u;
-    TweenManager::Kind kind;
-    uint8_t ease;
-    float power;
-    int32_t jumps;
-};
-
 // The same sums as Advance and Apply, in the same order, so the same bits.
-void EaseAndWrite(const Batched* b, size_t n) {
+void TweenManager::EaseAndWrite(const Entry* entries, const uint32_t* at, const float* u, size_t n) {
     float eased[kBatch];
-    for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(b[k].ease), b[k].u);
+    for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(entries[at[k]].ease), u[k]);
     for (size_t k = 0; k < n; ++k) {
-        glm::vec3 v = b[k].a + b[k].d * eased[k];
-        switch (b[k].kind) {
-            case TweenManager::Kind::Scale: b[k].object->SetLocalScale(v); break;
-            case TweenManager::Kind::LocalMove: b[k].object->SetLocalPosition(v); break;
-            case TweenManager::Kind::Jump:
-                if (b[k].u < 1.f && b[k].jumps > 0) {
-                    float phase = eased[k] * static_cast<float>(b[k].jumps);
+        const Entry& e = entries[at[k]];
+        glm::vec3 v = e.a + e.d * eased[k];
+        switch (e.kind) {
+            case Kind::Scale: e.object->SetLocalScale(v); break;
+            case Kind::LocalMove: e.object->SetLocalPosition(v); break;
+            case Kind::Jump:
+                if (u[k] < 1.f && e.jumps > 0) {
+                    float phase = eased[k] * static_cast<float>(e.jumps);
                     float frac = phase - std::floor(phase);
-                    v.y += b[k].power * 4.f * frac * (1.f - frac);
+                    v.y += e.power * 4.f * frac * (1.f - frac);
                 }
-                b[k].object->SetPosition(v);
+                e.object->SetPosition(v);
                 break;
-            default: b[k].object->SetPosition(v);
+            default: e.object->SetPosition(v);
         }
     }
 }
-}  // namespace
 
-bool TweenManager::StepCopied(const Entry& e, bool lookUp, void* out) {
+bool TweenManager::StepCopied(const Entry& e, bool lookUp, float& u) {
     const Ticks t = now_ - e.begin;
     if (t < 0 || t >= e.span) return false;
     if (lookUp && !Entity::Lookup(recs_[e.slot].target)) return false;  // the long way frees it
-    *static_cast<Batched*>(out) = {
-        e.object, e.a,    e.d,     std::min(1.f, static_cast<float>(t) / static_cast<float>(e.span)),
-        e.kind,   e.ease, e.power, e.jumps};
+    u = std::min(1.f, static_cast<float>(t) / static_cast<float>(e.span));
     return true;
 }
 
@@ -429,24 +413,26 @@ void TweenManager::Run() {
     // While nothing dies, a target known alive stays alive: only a pass after a death looks them up.
     const uint64_t deaths = g_entityDeaths;
     const bool lookUp = deaths != targetsAliveAt_;
-    Batched batch[kBatch];
+    // Copied tweens wait here, by where they stay in order_, to be eased together.
+    uint32_t at[kBatch];
+    float u[kBatch];
     size_t batched = 0;
     for (size_t i = 0; i < n; ++i) {
         if (order_[i].slot == 0) {
             if (!pack) ++w;
             continue;
         }
-        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], lookUp, &batch[batched])) {
+        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], lookUp, u[batched])) {
+            if (w != i) order_[w] = order_[i];
+            at[batched] = static_cast<uint32_t>(w++);
             if (++batched == kBatch) {
-                EaseAndWrite(batch, batched);
+                EaseAndWrite(order_.data(), at, u, batched);
                 batched = 0;
             }
-            if (w != i) order_[w] = order_[i];
-            ++w;
             continue;
         }
         // What runs the long way may run game code: it sees every tween before it applied.
-        EaseAndWrite(batch, batched);
+        EaseAndWrite(order_.data(), at, u, batched);
         batched = 0;
         Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);
@@ -464,7 +450,7 @@ void TweenManager::Run() {
         }
         Keep(e, keep, pack, w);
     }
-    EaseAndWrite(batch, batched);
+    EaseAndWrite(order_.data(), at, u, batched);
     inPass_ = false;
     // Every copied target was alive when the pass began or was looked up since; one that died meanwhile counts.
     if (g_entityDeaths == deaths) targetsAliveAt_ = deaths;

@@ -216,9 +216,12 @@ private:
         float power = 0.f;         // jumps: the arc's height, and how many arcs
         int32_t jumps = 0;
     };
-    // Readies a copied entry part way through for the batch at `out`; false
-    // sends it the long way.
-    bool StepCopied(const Entry& e, bool lookUp, void* out);
+    // How far through a copied entry is, part way through; false sends it the long way.
+    bool StepCopied(const Entry& e, bool lookUp, float& u);
+    // Eases copied entries `at` of `entries`, `u` through, back to back (their
+    // long chains of sums overlap) and writes them after.
+    static constexpr size_t kBatch = 16;
+    static void EaseAndWrite(const Entry* entries, const uint32_t* at, const float* u, size_t n);
     // Copies a running plain tween's record into its entry.
     void CopyInto(Entry& e, const Rec& r, Entity* target);
     void Touch(uint32_t slot) { touched_[slot >> 6] |= uint64_t{1} << (slot & 63); }
