@@ -380,6 +380,27 @@ TEST_F(RuntimeTest, TweensCompleteOnHiddenTargetsAndDieWithDestroyedOnes) {
     EXPECT_EQ(rt->tweens().ActiveCount(), 0u);
 }
 
+TEST_F(RuntimeTest, ATweenWhoseTargetDiedNeverMovesWhatTakesItsPlace) {
+    // Objects made right after others died may reuse their memory; the dead
+    // ones' tweens, running for a while already, must not reach them.
+    std::vector<GameObject*> doomed;
+    for (int i = 0; i < 64; ++i) {
+        doomed.push_back(rt->CreateObject("doomed"));
+        DoMove(doomed.back(), {9, 9, 9}, 10.f);
+    }
+    GameObject* keeper = rt->CreateObject("keeper");
+    DoMove(keeper, {4, 0, 0}, 1.f).SetEase(Ease::Linear);
+    rt->Frames(3);
+    for (GameObject* o : doomed) Destroy(o);
+    rt->Frame();
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 64; ++i) fresh.push_back(rt->CreateObject("fresh"));
+    rt->Frames(60);
+    for (GameObject* o : fresh) ASSERT_EQ(o->position(), glm::vec3(0.f));
+    EXPECT_EQ(keeper->position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(rt->tweens().ActiveCount(), 0u);
+}
+
 TEST_F(RuntimeTest, LaterTweenOnTheSamePropertyWins) {
     GameObject* o = rt->CreateObject("o");
     DoScale(o, 3.f, 0.5f);
