@@ -71,19 +71,19 @@ private:
     EntityId id_;
 };
 
-// Every live entity by slot; a slot's generation moves on when its entity dies.
-struct EntitySlot {
-    Entity* ptr = nullptr;
-    uint32_t gen = 1;
-};
-inline std::vector<EntitySlot> g_entityTable(1);
+// Every live entity by slot, null once it dies. The generation a lookup
+// checks is the entity's own, in the header the caller reads next anyway, so
+// the table is pointers only: twice as many a cache line as with the
+// generation beside them. A slot's next generation is kept apart.
+inline std::vector<Entity*> g_entityTable(1);
+inline std::vector<uint32_t> g_entityNextGen(1, 1);
 // Entities died so far: one holding many ids can tell that none died since it last looked.
 inline uint64_t g_entityDeaths = 0;
 
 inline Entity* Entity::Lookup(EntityId id) {
     if (id.slot == 0 || id.slot >= g_entityTable.size()) return nullptr;
-    const EntitySlot& s = g_entityTable[id.slot];
-    return s.gen == id.gen ? s.ptr : nullptr;
+    Entity* e = g_entityTable[id.slot];
+    return e && e->id_.gen == id.gen ? e : nullptr;
 }
 
 // A liveness-checked handle. Reads as none once the target is destroyed (at the
