@@ -673,7 +673,21 @@ void Agent::PassCorner() {
     if (next_ < corners_) corner_ = XZ(path_[next_]);
 }
 
-void Agent::Step(float dt) {
+float Agent::GroundAt(glm::vec2 pos) {
+    if (const int cell = mesh_->CellAt(pos.x, pos.y); cell != groundCell_ || mesh_->build_ != groundBuild_) {
+        groundCell_ = cell;
+        groundBuild_ = mesh_->build_;
+        groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
+    }
+    return groundHeight_;
+}
+
+void Agent::TakeHeading(glm::vec2 dir) {
+    yaw_ = gm::Atan2(dir.x, dir.y);
+    yawTaken_ = true;
+}
+
+void Agent::StepAlong(float dt) {
     velocity_ = glm::vec2(0.f);
     if (!enabled_ || next_ >= corners_ || !(dt > 0.f)) return;
     if (stopped_) return;
@@ -723,19 +737,13 @@ void Agent::Step(float dt) {
         next_ = corners_;
         tail_ = 0.f;
     }
-    if (mesh_->level_) {
-        groundHeight_ = 0.f;  // what any cell, or a point off the grid, would give
-    } else if (const int cell = mesh_->CellAt(pos.x, pos.y); cell != groundCell_ || mesh_->build_ != groundBuild_) {
-        groundCell_ = cell;
-        groundBuild_ = mesh_->build_;
-        groundHeight_ = cell >= 0 ? mesh_->height_[cell] : 0.f;
-    }
-    position_ = glm::vec3(pos.x, groundHeight_, pos.y);
+    // On a level mesh any cell, or a point off the grid, gives +0.
+    position_ = glm::vec3(pos.x, mesh_->level_ ? 0.f : GroundAt(pos), pos.y);
     if (next_ < corners_) toCorner_ = glm::length(corner_ - pos);
     // One heading a straight stretch: the direction aimed at its corner only
     // differs in its last bits from step to step, and facing need not follow that.
     if ((dir.x != 0.f || dir.y != 0.f) && (dirPassed > 0 || !yawTaken_)) {
-        yaw_ = gm::Atan2(dir.x, dir.y);
+        TakeHeading(dir);
         yawTaken_ = dirPassed == passed;  // not when dir belongs to the stretch before the last corner
     } else if (passed > 0) {
         yawTaken_ = false;

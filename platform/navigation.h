@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -223,9 +224,30 @@ private:
     float yaw_ = 0.f;
     std::vector<glm::vec3> path_;
     glm::vec3 destination_{0.f};
+    void StepAlong(float dt);       // any step: across corners, onto the end
+    float GroundAt(glm::vec2 pos);  // the height under pos, kept for the cell
+    void TakeHeading(glm::vec2 dir);
     void PassCorner();  // on to the next corner of the path
     void Aim();         // corner_ and toCorner_ from next_ and position_
     void UpdateTail();
 };
+
+// Most steps end short of the corner walked to and of the stop: one division for
+// the direction and a square root for the distance left, as the full walk gives them.
+inline void Agent::Step(float dt) {
+    const float travel = speed_ * dt;
+    if (!enabled_ || stopped_ || next_ >= corners_ || !(dt > 0.f) || !(travel > 0.f) || !(toCorner_ > travel) ||
+        !(toCorner_ > 1e-6f) || !(travel < toCorner_ + tail_ - stoppingDistance_)) {
+        StepAlong(dt);
+        return;
+    }
+    const glm::vec2 pos(position_.x, position_.z);
+    const glm::vec2 dir = (corner_ - pos) / toCorner_;
+    const glm::vec2 to = pos + dir * travel;
+    position_ = glm::vec3(to.x, mesh_->level_ ? 0.f : GroundAt(to), to.y);
+    toCorner_ = glm::length(corner_ - to);
+    if (!yawTaken_ && (dir.x != 0.f || dir.y != 0.f)) TakeHeading(dir);
+    velocity_ = dir * (travel / dt);
+}
 
 }  // namespace pd::nav

@@ -294,6 +294,14 @@ void NavigationSystem::QueueTurn(uint32_t index, float dt) {
     turns_.push_back({index, outright, step, heading});
 }
 
+// A root object facing the heading we last gave it, with nothing more to turn: what QueueTurn
+// would leave as it is, told with the fewest reads.
+bool NavigationSystem::Settled(const Walker& w, float heading, float step) {
+    const NavMeshAgent::Facing& f = w.facing;
+    return f.turned && heading == f.yawWritten && w.object->localRotation() == f.rotationWritten &&
+           (w.owner->angularSpeed <= 0.f || kYawSlack <= step);
+}
+
 void NavigationSystem::FinishTurns() {
     for (TurnJob& t : turns_) {
         if (t.outright) continue;
@@ -341,8 +349,8 @@ void NavigationSystem::FrameStep(float dt) {
         w.written = root ? p : o->position();  // a root object holds what it was given
         const glm::vec3 v = a.Velocity();
         if (c->updateRotation && (v.x != 0.f || v.z != 0.f)) {
-            if (root) QueueTurn(static_cast<uint32_t>(i), dt);
-            else Turn(w, dt);
+            if (!root) Turn(w, dt);
+            else if (!Settled(w, a.Yaw(), glm::radians(c->angularSpeed) * dt)) QueueTurn(static_cast<uint32_t>(i), dt);
         }
     }
     FinishTurns();

@@ -157,6 +157,7 @@ private:
         float yaw;
     };
     void Turn(Walker& w, float dt) const;
+    static bool Settled(const Walker& w, float heading, float step);
     void QueueTurn(uint32_t index, float dt);
     void FinishTurns();
     nav::NavMesh mesh_;  // one object for the runtime's life: agents point at it

@@ -86,6 +86,10 @@ inline Entity* Entity::Lookup(EntityId id) {
     return e && e->id_.gen == id.gen ? e : nullptr;
 }
 
+// Layer changes of live objects so far: one reading many objects' layers can
+// tell that none changed since it last looked.
+inline uint64_t g_layerChanges = 0;
+
 // A liveness-checked handle. Reads as none once the target is destroyed (at the
 // end of the frame in which Destroy was called), in statics across a reload too.
 template <class T>
@@ -215,7 +219,10 @@ public:
     void SetTag(std::string t) { tag_ = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void SetLayer(int l) { layer_ = l; }
+    void SetLayer(int l) {
+        if (l != layer_) ++g_layerChanges;
+        layer_ = l;
+    }
 
     // --- activity
     bool activeSelf() const { return activeSelf_; }

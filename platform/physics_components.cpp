@@ -50,25 +50,28 @@ Collider::~Collider() {
 void Collider::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (system_ && id_.Valid()) system_->world().SetEnabled(id_, on);
+    if (!system_) return;
+    const phys::ColliderId id = system_->SentOf(this).id;
+    if (id.Valid()) system_->world().SetEnabled(id, on);
 }
 
 void Collider::SyncTransform() {
-    if (!system_ || !id_.Valid()) return;
-    if (kind_ == Kind::Static) {
+    if (!system_ || !system_->SentOf(this).id.Valid()) return;
+    if (system_->SentOf(this).kind == PhysicsSystem::Kind::Static) {
         // Statics are binned once: re-creating is the re-read (they have no pairs).
         system_->Forget(this);
-        needsCreate_ = true;
-        ++system_->pending_;
+        system_->Queue(this);
     } else {
         system_->SyncPose(this);
     }
 }
 
 void Collider::ShapeChanged() {
-    if (!system_ || !id_.Valid()) return;
-    shapeSent_ = MakeShape();
-    system_->world().SetShape(id_, shapeSent_);
+    if (!system_) return;
+    PhysicsSystem::Sent& sent = system_->SentOf(this);
+    if (!sent.id.Valid()) return;
+    sent.shape = MakeShape();
+    system_->world().SetShape(sent.id, sent.shape);
 }
 
 void Collider::OnActiveChanged(bool active) {
@@ -150,13 +153,8 @@ void PhysicsSystem::NewWorld() {
     byIndex_.reserve(size_t(std::max(0, phys::WorldConfig{}.reserveColliders)));
     ++worldSerial_;
     byIndex_.clear();
-    for (Collider* c : colliders_) {
-        c->id_ = {};
-        if (!c->needsCreate_) {
-            c->needsCreate_ = true;
-            ++pending_;
-        }
-    }
+    for (Sent& s : sent_) s.id = {};
+    for (Collider* c : colliders_) Queue(c);
     for (Rigidbody* b : bodies_) b->id_ = {};
     ApplyRows();
 }
@@ -181,22 +179,40 @@ void PhysicsSystem::SceneLoaded() {
 
 void PhysicsSystem::Add(Collider* c) {
     c->system_ = this;
-    c->slot_ = colliders_.size();
+    c->slot_ = uint32_t(colliders_.size());
     colliders_.push_back(c);
-    c->needsCreate_ = true;
-    ++pending_;
+    Sent& s = sent_.emplace_back();
+    s.collider = c;
+    s.object = c->gameObject();
+    Queue(c);
 }
 
 void PhysicsSystem::Remove(Collider* c) {
     if (c->system_ != this) return;
     Forget(c);
-    if (c->needsCreate_) --pending_;
-    c->needsCreate_ = false;
-    size_t i = c->slot_;
+    Unqueue(c);
+    const uint32_t i = c->slot_;
     colliders_[i] = colliders_.back();
+    sent_[i] = sent_.back();
     colliders_[i]->slot_ = i;
     colliders_.pop_back();
+    sent_.pop_back();
     c->system_ = nullptr;
+}
+
+// Waiting colliders are listed so a flush with a few of them reads only those.
+void PhysicsSystem::Queue(Collider* c) {
+    Sent& s = SentOf(c);
+    if (s.needsCreate) return;
+    s.needsCreate = true;
+    pending_.push_back(c);
+}
+
+void PhysicsSystem::Unqueue(Collider* c) {
+    Sent& s = SentOf(c);
+    if (!s.needsCreate) return;
+    s.needsCreate = false;
+    pending_.erase(std::find(pending_.begin(), pending_.end(), c));
 }
 
 void PhysicsSystem::Add(Rigidbody* b) {
@@ -223,23 +239,24 @@ void PhysicsSystem::MarkBodyChanged(GameObject* root) {
     if (!root) return;
     for (const auto& comp : root->components()) {
         auto* c = dynamic_cast<Collider*>(comp.get());
-        if (!c || c->system_ != this || c->needsCreate_) continue;
+        if (!c || c->system_ != this || SentOf(c).needsCreate) continue;
         Forget(c);
-        c->needsCreate_ = true;
-        ++pending_;
+        Queue(c);
     }
     for (GameObject* ch : root->children()) MarkBodyChanged(ch);
 }
 
 void PhysicsSystem::Forget(Collider* c) {
-    if (!c->id_.Valid()) return;
-    world_->DestroyCollider(c->id_);
-    if (c->id_.index < byIndex_.size()) byIndex_[c->id_.index] = nullptr;
-    c->id_ = {};
+    phys::ColliderId& id = SentOf(c).id;
+    if (!id.Valid()) return;
+    world_->DestroyCollider(id);
+    if (id.index < byIndex_.size()) byIndex_[id.index] = nullptr;
+    id = {};
 }
 
 void PhysicsSystem::Create(Collider* c) {
-    GameObject* o = c->gameObject();
+    Sent& s = SentOf(c);
+    GameObject* o = s.object;
     Rigidbody* rb = nullptr;
     for (GameObject* p = o; p && !rb; p = p->parent())
         for (const auto& comp : p->components())
@@ -247,73 +264,77 @@ void PhysicsSystem::Create(Collider* c) {
                 rb = r;
                 break;
             }
-    c->body_ = rb;
-    c->parentSeen_ = o->parent();
-    c->kind_ = rb ? Collider::Kind::BodyPart : (c->isTrigger ? Collider::Kind::Volume : Collider::Kind::Static);
+    s.body = rb;
+    s.parentSeen = o->parent();
+    s.kind = rb ? Kind::BodyPart : (c->isTrigger ? Kind::Volume : Kind::Static);
 
     phys::ColliderDesc d;
     d.shape = c->MakeShape();
     d.layer = ClampLayer(o->layer());
     d.isTrigger = c->isTrigger;
     d.enabled = c->enabled_;
-    d.isStatic = c->kind_ == Collider::Kind::Static;
+    d.isStatic = s.kind == Kind::Static;
     d.user = UserOf(o);
     if (rb) d.body = rb->id_;
     d.pose.position = o->position();
     d.pose.rotation = o->rotation();
     d.pose.scale = o->lossyScale();
-    c->id_ = world_->CreateCollider(d);
-    c->needsCreate_ = false;
+    s.id = world_->CreateCollider(d);
+    s.needsCreate = false;
 
-    c->shapeSent_ = d.shape;
-    c->triggerSent_ = d.isTrigger;
-    c->layerSent_ = d.layer;
-    c->scaleSent_ = d.pose.scale;
-    if (rb) PoseUnder(o, rb->gameObject(), c->posSent_, c->rotSent_);
+    s.shape = d.shape;
+    s.trigger = d.isTrigger;
+    s.layer = uint8_t(d.layer);
+    s.scale = d.pose.scale;
+    if (rb) PoseUnder(o, rb->gameObject(), s.pos, s.rot);
     else {
-        c->posSent_ = d.pose.position;
-        c->rotSent_ = d.pose.rotation;
+        s.pos = d.pose.position;
+        s.rot = d.pose.rotation;
     }
-    if (byIndex_.size() <= c->id_.index) byIndex_.resize(size_t(c->id_.index) + 1, nullptr);
-    byIndex_[c->id_.index] = c;
+    if (byIndex_.size() <= s.id.index) byIndex_.resize(size_t(s.id.index) + 1, nullptr);
+    byIndex_[s.id.index] = c;
 }
 
-void PhysicsSystem::SyncPose(Collider* c) {
-    GameObject* o = c->gameObject();
-    if (o->parent() != c->parentSeen_ || c->isTrigger != c->triggerSent_) {
+void PhysicsSystem::SyncPose(Collider* c, bool layers) {
+    Sent& s = SentOf(c);
+    GameObject* o = s.object;
+    if (o->parent() != s.parentSeen || c->isTrigger != s.trigger) {
         // Its owner or its kind may differ now: make it again (pairs forgotten).
         Forget(c);
         Create(c);
         return;
     }
-    phys::Shape s = c->MakeShape();
-    if (!SameShape(s, c->shapeSent_)) {
-        world_->SetShape(c->id_, s);
-        c->shapeSent_ = s;
+    phys::Shape shape = c->MakeShape();
+    if (!SameShape(shape, s.shape)) {
+        world_->SetShape(s.id, shape);
+        s.shape = shape;
     }
-    int layer = ClampLayer(o->layer());
-    if (layer != c->layerSent_) {
-        world_->SetLayer(c->id_, layer);
-        c->layerSent_ = layer;
+    // A layer is only read once some object's layer changed.
+    if (layers) {
+        const int layer = ClampLayer(o->layer());
+        if (layer != s.layer) {
+            world_->SetLayer(s.id, layer);
+            s.layer = uint8_t(layer);
+        }
     }
     glm::vec3 pos, scale = o->lossyScale();
     glm::quat rot;
-    const bool part = c->kind_ == Collider::Kind::BodyPart;
+    const bool part = s.kind == Kind::BodyPart;
     if (part) {
-        Rigidbody* rb = c->body_.get();
+        Rigidbody* rb = s.body.get();
         if (!rb) return;
         PoseUnder(o, rb->gameObject(), pos, rot);
     } else {
         pos = o->position();
         rot = o->rotation();
     }
-    if (pos == c->posSent_ && rot == c->rotSent_ && scale == c->scaleSent_) return;
-    c->posSent_ = pos;
-    c->rotSent_ = rot;
-    c->scaleSent_ = scale;
+    if (pos == s.pos && rot == s.rot && scale == s.scale) return;
+    s.pos = pos;
+    s.rot = rot;
+    s.scale = scale;
     // A body part's world pose sets its offset; its body already matches its object.
-    if (part) world_->SetPose(c->id_, o->position(), o->rotation(), scale);
-    else world_->SetPose(c->id_, pos, rot, scale);
+    if (part) world_->SetPose(s.id, o->position(), o->rotation(), scale);
+    else world_->SetPose(s.id, pos, rot, scale);
 }
 
 void PhysicsSystem::SyncBodyFromObject(Rigidbody* b) {
@@ -342,16 +363,18 @@ void PhysicsSystem::Flush() {
         d.useGravity = b->gravitySent_ = b->useGravity;
         b->id_ = world_->CreateBody(d);
     }
-    if (pending_ == 0) return;
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        if (colliders_[i]->needsCreate_) Create(colliders_[i]);
-    pending_ = 0;
+    if (pending_.empty()) return;
+    // In the order of the list of colliders, whatever order they were queued in.
+    std::sort(pending_.begin(), pending_.end(),
+              [](const Collider* a, const Collider* b) { return a->slot_ < b->slot_; });
+    for (Collider* c : pending_) Create(c);
+    pending_.clear();
 }
 
 Collider* PhysicsSystem::FromId(phys::ColliderId id) const {
     if (id.index >= byIndex_.size()) return nullptr;
     Collider* c = byIndex_[id.index];
-    return c && c->id_ == id ? c : nullptr;
+    return c && SentOf(c).id == id ? c : nullptr;
 }
 
 bool PhysicsSystem::Alive(phys::ColliderId id) const {
@@ -369,8 +392,18 @@ void PhysicsSystem::FixedStep(float dt) {
         world_->SetVelocity(b->id_, b->velocity_);
         world_->SetAngularVelocity(b->id_, b->angularVelocity_);
     }
-    for (size_t i = 0; i < colliders_.size(); ++i)
-        if (colliders_[i]->kind_ != Collider::Kind::Static) SyncPose(colliders_[i]);
+    const bool layers = layerChangesSeen_ != g_layerChanges;
+    layerChangesSeen_ = g_layerChanges;
+    // The components and objects a few records ahead are fetched while this one is read.
+    constexpr size_t kAhead = 4;
+    const size_t n = sent_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(sent_[i + kAhead].collider);
+            __builtin_prefetch(sent_[i + kAhead].object);
+        }
+        if (sent_[i].kind != Kind::Static) SyncPose(sent_[i].collider, layers);
+    }
 
     world_->Step(dt);
 

@@ -51,23 +51,13 @@ protected:
 private:
     friend class PhysicsSystem;
     friend struct PhysicsFields;
-    enum class Kind : uint8_t { Static, Volume, BodyPart };
 
     bool enabled_ = true;
-    // Registration, never copied.
+    // Registration, never copied. What the world was last given lives in the
+    // system's list, so the fields a shape is made from share the first two
+    // cache lines with the object pointer.
+    uint32_t slot_ = 0;  // index in the system's lists
     PhysicsSystem* system_ = nullptr;
-    size_t slot_ = 0;      // index in the system's list
-    phys::ColliderId id_;  // none until the next flush creates it
-    bool needsCreate_ = false;
-    Kind kind_ = Kind::Static;
-    Ref<Rigidbody> body_;
-    GameObject* parentSeen_ = nullptr;
-    // What the world was last given, to send only changes.
-    phys::Shape shapeSent_;
-    bool triggerSent_ = false;
-    int layerSent_ = 0;
-    glm::vec3 posSent_{0.f}, scaleSent_{1.f};
-    glm::quat rotSent_{1.f, 0.f, 0.f, 0.f};
 };
 
 class BoxCollider : public Collider {
@@ -167,21 +157,45 @@ private:
     void MarkBodyChanged(GameObject* root);
     void Create(Collider* c);
     void Forget(Collider* c);
-    void SyncPose(Collider* c);
+    void SyncPose(Collider* c, bool layers = true);
     void SyncBodyFromObject(Rigidbody* b);
     void Deliver(const phys::TriggerEvent& e);
     bool Alive(phys::ColliderId id) const;
     void NewWorld();
     void ApplyRows();
+    void Queue(Collider* c);
+    void Unqueue(Collider* c);
     uint32_t worldSerial_ = 0;  // bumped when the world is replaced
     std::vector<phys::TriggerEvent> events_;
+
+    enum class Kind : uint8_t { Static, Volume, BodyPart };
+    // A registered collider and what the world was last given for it, to send
+    // only changes; one a collider, in the order of colliders_.
+    struct Sent {
+        Collider* collider = nullptr;
+        GameObject* object = nullptr;
+        GameObject* parentSeen = nullptr;
+        phys::ColliderId id;  // none until the next flush creates it
+        Kind kind = Kind::Static;
+        bool needsCreate = false;
+        bool trigger = false;
+        uint8_t layer = 0;
+        Ref<Rigidbody> body;
+        glm::vec3 pos{0.f}, scale{1.f};
+        glm::quat rot{1.f, 0.f, 0.f, 0.f};
+        phys::Shape shape;
+    };
+    Sent& SentOf(const Collider* c) { return sent_[c->slot_]; }
+    const Sent& SentOf(const Collider* c) const { return sent_[c->slot_]; }
 
     std::unique_ptr<phys::World> world_;
     std::vector<uint32_t> layerRows_;
     std::vector<Collider*> colliders_;
+    std::vector<Sent> sent_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> byIndex_;  // world collider index -> component
-    size_t pending_ = 0;              // colliders waiting for creation
+    std::vector<Collider*> pending_;  // waiting for creation, in no order
+    uint64_t layerChangesSeen_ = 0;
 };
 
 struct LayerMask {

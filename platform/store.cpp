@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -20,8 +21,7 @@ Store::Store() {
 }
 
 std::vector<Store::Slot>::iterator Store::Seek(std::string_view key) {
-    return std::lower_bound(table_.begin(), table_.end(), key,
-                            [this](const Slot& s, std::string_view k) { return KeyOf(s) < k; });
+    return table_.begin() + (std::as_const(*this).Seek(key) - table_.cbegin());
 }
 
 std::vector<Store::Slot>::const_iterator Store::Seek(std::string_view key) const {

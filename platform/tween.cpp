@@ -127,7 +127,6 @@ uint32_t TweenManager::Alloc(Kind kind, Entity* target, float seconds) {
     Entry& e = order_.emplace_back();
     e.slot = idx;
     e.gen = gen;
-    e.target = r.target;
     ++live_;
     return idx;
 }
@@ -345,24 +344,27 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
     return true;
 }
 
-void TweenManager::CopyInto(Entry& e, const Rec& r) {
+void TweenManager::CopyInto(Entry& e, const Rec& r, Entity* target) {
     Untouch(e.slot);
     e.copied = false;
     switch (r.kind) {
         case Kind::Move:
         case Kind::MoveBy:
         case Kind::LocalMove:
-        case Kind::Scale: break;
+        case Kind::Scale:
+        case Kind::Jump: break;
         default: return;
     }
-    if (!r.captured || !r.target || r.duration <= 0) return;
+    if (!r.captured || !target || r.duration <= 0 || r.duration > INT32_MAX) return;
+    e.object = static_cast<GameObject*>(target);
     e.begin = r.start + r.delay;
-    e.end = e.begin + r.duration;
-    e.length = static_cast<float>(r.duration);
+    e.span = static_cast<int32_t>(r.duration);
     e.kind = r.kind;
     e.ease = r.ease;
     e.a = r.a;
     e.d = r.b - r.a;
+    e.power = r.fb;
+    e.jumps = r.count;
     e.copied = true;
 }
 
@@ -376,6 +378,8 @@ struct Batched {
     float u;
     TweenManager::Kind kind;
     uint8_t ease;
+    float power;
+    int32_t jumps;
 };
 
 // The same sums as Advance and Apply, in the same order, so the same bits.
@@ -383,23 +387,31 @@ void EaseAndWrite(const Batched* b, size_t n) {
     float eased[kBatch];
     for (size_t k = 0; k < n; ++k) eased[k] = EaseValue(static_cast<Ease>(b[k].ease), b[k].u);
     for (size_t k = 0; k < n; ++k) {
-        const glm::vec3 v = b[k].a + b[k].d * eased[k];
+        glm::vec3 v = b[k].a + b[k].d * eased[k];
         switch (b[k].kind) {
             case TweenManager::Kind::Scale: b[k].object->SetLocalScale(v); break;
             case TweenManager::Kind::LocalMove: b[k].object->SetLocalPosition(v); break;
+            case TweenManager::Kind::Jump:
+                if (b[k].u < 1.f && b[k].jumps > 0) {
+                    float phase = eased[k] * static_cast<float>(b[k].jumps);
+                    float frac = phase - std::floor(phase);
+                    v.y += b[k].power * 4.f * frac * (1.f - frac);
+                }
+                b[k].object->SetPosition(v);
+                break;
             default: b[k].object->SetPosition(v);
         }
     }
 }
 }  // namespace
 
-bool TweenManager::StepCopied(Entry& e, void* out) {
+bool TweenManager::StepCopied(const Entry& e, bool lookUp, void* out) {
     const Ticks t = now_ - e.begin;
-    if (t < 0 || now_ >= e.end) return false;
-    Entity* target = Entity::Lookup(e.target);
-    if (!target) return false;  // the long way frees it
+    if (t < 0 || t >= e.span) return false;
+    if (lookUp && !Entity::Lookup(recs_[e.slot].target)) return false;  // the long way frees it
     *static_cast<Batched*>(out) = {
-        static_cast<GameObject*>(target), e.a, e.d, std::min(1.f, static_cast<float>(t) / e.length), e.kind, e.ease};
+        e.object, e.a,    e.d,     std::min(1.f, static_cast<float>(t) / static_cast<float>(e.span)),
+        e.kind,   e.ease, e.power, e.jumps};
     return true;
 }
 
@@ -414,6 +426,9 @@ void TweenManager::Run() {
     size_t w = 0;
     inPass_ = true;
     passCleared_ = false;
+    // While nothing dies, a target known alive stays alive: only a pass after a death looks them up.
+    const uint64_t deaths = g_entityDeaths;
+    const bool lookUp = deaths != targetsAliveAt_;
     Batched batch[kBatch];
     size_t batched = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -421,7 +436,7 @@ void TweenManager::Run() {
             if (!pack) ++w;
             continue;
         }
-        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], &batch[batched])) {
+        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], lookUp, &batch[batched])) {
             if (++batched == kBatch) {
                 EaseAndWrite(batch, batched);
                 batched = 0;
@@ -445,12 +460,14 @@ void TweenManager::Run() {
             }
             r = Get(e.slot, e.gen);
             keep = r && !r->inSequence;
-            if (keep) CopyInto(e, *r);
+            if (keep) CopyInto(e, *r, Entity::Lookup(r->target));
         }
         Keep(e, keep, pack, w);
     }
     EaseAndWrite(batch, batched);
     inPass_ = false;
+    // Every copied target was alive when the pass began or was looked up since; one that died meanwhile counts.
+    if (g_entityDeaths == deaths) targetsAliveAt_ = deaths;
     for (size_t i = n; i < order_.size(); ++i) {
         const Entry e = order_[i];
         Rec* r = Get(e.slot, e.gen);

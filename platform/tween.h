@@ -206,19 +206,21 @@ private:
     // hole, left by a tween gone in a pass that did not pack the list.
     struct Entry {
         uint32_t slot = 0, gen = 0;
-        EntityId target;
-        Ticks begin = 0, end = 0;
-        float length = 0.f;  // the duration, as the pass divides by it
+        GameObject* object = nullptr;  // the target, looked up again only after a death
+        Ticks begin = 0;
+        int32_t span = 0;  // the duration; longer ones are not copied
         Kind kind = Kind::Callback;
         uint8_t ease = 0;
-        bool copied = false;       // begin to d hold the running record's fields
+        bool copied = false;       // begin to jumps hold the running record's fields
         glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
+        float power = 0.f;         // jumps: the arc's height, and how many arcs
+        int32_t jumps = 0;
     };
     // Readies a copied entry part way through for the batch at `out`; false
     // sends it the long way.
-    bool StepCopied(Entry& e, void* out);
+    bool StepCopied(const Entry& e, bool lookUp, void* out);
     // Copies a running plain tween's record into its entry.
-    void CopyInto(Entry& e, const Rec& r);
+    void CopyInto(Entry& e, const Rec& r, Entity* target);
     void Touch(uint32_t slot) { touched_[slot >> 6] |= uint64_t{1} << (slot & 63); }
     bool Touched(uint32_t slot) const { return (touched_[slot >> 6] >> (slot & 63)) & 1; }
     void Untouch(uint32_t slot) { touched_[slot >> 6] &= ~(uint64_t{1} << (slot & 63)); }
@@ -231,8 +233,9 @@ private:
     std::vector<uint64_t> touched_;  // a bit a slot
     size_t holes_ = 0;               // entries of order_ with slot 0
     size_t live_ = 0;
-    bool inPass_ = false;       // Run is walking order_
-    bool passCleared_ = false;  // and everything was cleared meanwhile
+    uint64_t targetsAliveAt_ = 0;  // entity deaths when every copied target was last known alive
+    bool inPass_ = false;          // Run is walking order_
+    bool passCleared_ = false;     // and everything was cleared meanwhile
     Ticks now_ = 0;
 };
 

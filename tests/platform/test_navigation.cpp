@@ -374,6 +374,37 @@ TEST(NavAgent, MovesAtItsSpeedAlongThePath) {
         }
 }
 
+// Steps that cannot move the agent leave it where it stands, still, without a heading.
+TEST(NavAgent, StepsThatCannotMoveLeaveItStanding) {
+    NavMesh mesh(Field());
+    struct Case {
+        const char* name;
+        float speed, dt;
+    };
+    const Case cases[] = {{"no speed", 0.f, 1.f / 60.f},     {"no time", 3.5f, 0.f},
+                          {"time backwards", 3.5f, -0.1f},   {"no time, no speed", 0.f, 0.f},
+                          {"speed not a number", NAN, 0.1f}, {"time not a number", 3.5f, NAN},
+                          {"both backwards", -3.5f, -0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Agent agent(mesh, P(-3, 1));
+        agent.SetSpeed(c.speed);
+        ASSERT_TRUE(agent.SetDestination(P(5, 4)));
+        const glm::vec3 start = agent.Position();
+        const float remaining = agent.RemainingDistance();
+        for (int i = 0; i < 3; ++i) agent.Step(c.dt);
+        EXPECT_EQ(agent.Position(), start);
+        EXPECT_EQ(agent.Velocity(), glm::vec3(0.f));
+        EXPECT_EQ(agent.RemainingDistance(), remaining);
+        EXPECT_EQ(agent.Yaw(), 0.f);
+        // The same agent walks on once it may.
+        agent.SetSpeed(3.5f);
+        agent.Step(0.1f);
+        EXPECT_NEAR(agent.Yaw(), std::atan2(8.f, 3.f), 1e-4f);
+        EXPECT_NEAR(Flat(agent.Position(), start), 0.35f, 1e-4f);
+    }
+}
+
 // A walker stands on the ground under it, to the bit: raised ground, and
 // ground at -0 (whose height must not come out as +0).
 TEST(NavAgent, StandsOnTheGroundItWalksOver) {

@@ -342,6 +342,18 @@ TEST_F(PhysicsLevelTest, PhysicsComponentsLoadFromContentAndLayersGatePairs) {
     (void)crate;
 }
 
+TEST_F(PhysicsLevelTest, PhysicsLayerChangedOnAStandingObjectGatesItsPairsFromTheNextStep) {
+    GameObject* pen = At("Pen");
+    GameObject* dino = At("Dino");  // inside the pen, on a layer zones never meet
+    for (auto [layer, expect] :
+         {std::pair{"Player", Log{"enter:Dino"}}, std::pair{"Dino", Log{"exit:Dino"}}, std::pair{"Dino", Log{}}}) {
+        SCOPED_TRACE(layer);
+        dino->SetLayer(LayerMask::NameToLayer(layer));
+        rt->Frames(3);
+        EXPECT_EQ(Take(pen), expect);
+    }
+}
+
 TEST_F(PhysicsLevelTest, PhysicsQueriesHonourMasksAndActivity) {
     EXPECT_EQ(LayerMask::NameToLayer("Zone"), 3);
     EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);

@@ -380,6 +380,27 @@ TEST_F(RuntimeTest, TweensCompleteOnHiddenTargetsAndDieWithDestroyedOnes) {
     EXPECT_EQ(rt->tweens().ActiveCount(), 0u);
 }
 
+TEST_F(RuntimeTest, ATweenWhoseTargetDiedNeverMovesWhatTakesItsPlace) {
+    // Objects made right after others died may reuse their memory; the dead
+    // ones' tweens, running for a while already, must not reach them.
+    std::vector<GameObject*> doomed;
+    for (int i = 0; i < 64; ++i) {
+        doomed.push_back(rt->CreateObject("doomed"));
+        DoMove(doomed.back(), {9, 9, 9}, 10.f);
+    }
+    GameObject* keeper = rt->CreateObject("keeper");
+    DoMove(keeper, {4, 0, 0}, 1.f).SetEase(Ease::Linear);
+    rt->Frames(3);
+    for (GameObject* o : doomed) Destroy(o);
+    rt->Frame();
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 64; ++i) fresh.push_back(rt->CreateObject("fresh"));
+    rt->Frames(60);
+    for (GameObject* o : fresh) ASSERT_EQ(o->position(), glm::vec3(0.f));
+    EXPECT_EQ(keeper->position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(rt->tweens().ActiveCount(), 0u);
+}
+
 TEST_F(RuntimeTest, LaterTweenOnTheSamePropertyWins) {
     GameObject* o = rt->CreateObject("o");
     DoScale(o, 3.f, 0.5f);
@@ -474,6 +495,53 @@ TEST_F(RuntimeTest, JumpEndsOnTheFixedEndPoint) {
     }
     EXPECT_EQ(o->position(), glm::vec3(4, 0, 0));
     EXPECT_NEAR(peak.y, 2.f, 0.05f);
+}
+
+TEST_F(RuntimeTest, ATweenLeftAloneMovesAsOneEditedEveryFrame) {
+    // The pass runs a tween nobody touches from a copy of its record; one
+    // edited every frame runs from the record itself. Both land on the same bits.
+    struct Case {
+        const char* name;
+        Tween (*make)(GameObject* o);
+        Ease ease;
+    };
+    const Case cases[] = {
+        {"move",
+         [](GameObject* o) {
+             return DoMove(o, {3, -1, 2}, 0.7f);
+         },
+         Ease::InOutSine},
+        {"local move",
+         [](GameObject* o) {
+             return DoLocalMove(o, {-2, 5, 1}, 0.6f);
+         },
+         Ease::OutBack},
+        {"scale", [](GameObject* o) { return DoScale(o, 1.7f, 0.5f); }, Ease::InOutQuad},
+        {"jump",
+         [](GameObject* o) {
+             return DoJump(o, {4, 1, -3}, 2.5f, 3, 0.9f);
+         },
+         Ease::Linear},
+        {"eased jump",
+         [](GameObject* o) {
+             return DoJump(o, {-1, 0, 6}, 1.5f, 1, 0.8f);
+         },
+         Ease::OutCubic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* alone = rt->CreateObject("alone");
+        GameObject* edited = rt->CreateObject("edited");
+        for (GameObject* o : {alone, edited}) o->SetPosition({0.5f, 0.25f, -1.f});
+        c.make(alone).SetEase(c.ease);
+        Tween t = c.make(edited).SetEase(c.ease);
+        for (int f = 0; f < 60; ++f) {
+            t.SetEase(c.ease);
+            rt->Frame();
+            ASSERT_EQ(alone->position(), edited->position()) << "frame " << f;
+            ASSERT_EQ(alone->localScale(), edited->localScale()) << "frame " << f;
+        }
+    }
 }
 
 TEST_F(RuntimeTest, DelayedCallsSurviveHidingFireDuplicatesAndDieWithTheObject) {
