@@ -625,6 +625,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
         path_.clear();
         corners_ = 0;
         next_ = 0;
+        onPath_ = false;
         tail_ = 0.f;
         return false;
     }
@@ -632,6 +633,7 @@ bool Agent::SetDestination(glm::vec3 destination) {
     corners_ = static_cast<uint32_t>(path_.size());
     position_ = path_.front();
     next_ = 1;
+    onPath_ = next_ < corners_;
     UpdateTail();
     Aim();
     return true;
@@ -643,6 +645,7 @@ void Agent::ResetPath() {
     path_.clear();
     corners_ = 0;
     next_ = 0;
+    onPath_ = false;
     tail_ = 0.f;
     velocity_ = glm::vec2(0.f);
     status_ = PathStatus::None;
@@ -669,6 +672,7 @@ void Agent::Aim() {
 
 void Agent::PassCorner() {
     ++next_;
+    onPath_ = next_ < corners_;
     UpdateTail();
     if (next_ < corners_) corner_ = XZ(path_[next_]);
 }
@@ -735,6 +739,7 @@ void Agent::StepAlong(float dt) {
         // Land exactly on the end rather than a rounding error short of it.
         pos = XZ(path_.back());
         next_ = corners_;
+        onPath_ = false;
         tail_ = 0.f;
     }
     // On a level mesh any cell, or a point off the grid, gives +0.

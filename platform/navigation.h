@@ -187,7 +187,7 @@ public:
     bool PathPending() const { return false; }
     PathStatus Status() const { return status_; }
     float RemainingDistance() const {
-        if (next_ >= corners_) return 0.f;
+        if (!onPath_) return 0.f;
         const float d = toCorner_ + tail_;
         // Once stopped, game code comparing against the stopping distance must see
         // arrival even if rounding left the sum a hair above it.
@@ -197,9 +197,10 @@ public:
 
 private:
     // What a step reads and writes fills the first cache line, so a walker on
-    // a straight stretch, and a check for its arrival, touch little else: the
-    // corner it walks to and its distance, whether its heading was taken and
-    // the mesh are kept here, and the path list is read at corners only.
+    // a straight stretch, and a check for its arrival or its facing, touch
+    // little else: the corner it walks to and its distance, the heading and
+    // whether it was taken, and the mesh are kept here, and the path list is
+    // read at corners only.
     glm::vec3 position_;
     glm::vec2 velocity_{0.f};  // on XZ: a walker never climbs
     glm::vec2 corner_{0.f};    // path_[next_] on XZ while next_ < corners_
@@ -207,21 +208,22 @@ private:
     float tail_ = 0.f;         // path length from path_[next_] to the end
     float speed_ = 3.5f;
     float stoppingDistance_ = 0.f;
-    uint32_t next_ = 0;     // index in path_ of the corner being walked to
-    uint32_t corners_ = 0;  // path_.size()
+    float yaw_ = 0.f;
+    uint32_t next_ = 0;  // index in path_ of the corner being walked to
     bool enabled_ = true;
     bool stopped_ = false;  // reached the stopping distance on this path
     // The heading is taken once a straight stretch (a new path, or on from a
     // corner), from its first step's direction: true once it was on this one.
     bool yawTaken_ = false;
-    PathStatus status_ = PathStatus::None;
+    bool onPath_ = false;  // next_ < corners_: a corner left to walk to
     NavMesh* mesh_;
+    uint32_t corners_ = 0;  // path_.size()
+    PathStatus status_ = PathStatus::None;
     // The cell last stood on and its height, of mesh build groundBuild_: a
     // walker stays in one cell for several steps.
     int groundCell_ = -1;
     float groundHeight_ = 0.f;
     uint32_t groundBuild_ = 0;
-    float yaw_ = 0.f;
     std::vector<glm::vec3> path_;
     glm::vec3 destination_{0.f};
     void StepAlong(float dt);       // any step: across corners, onto the end
@@ -236,7 +238,7 @@ private:
 // the direction and a square root for the distance left, as the full walk gives them.
 inline void Agent::Step(float dt) {
     const float travel = speed_ * dt;
-    if (!enabled_ || stopped_ || next_ >= corners_ || !(dt > 0.f) || !(travel > 0.f) || !(toCorner_ > travel) ||
+    if (!enabled_ || stopped_ || !onPath_ || !(dt > 0.f) || !(travel > 0.f) || !(toCorner_ > travel) ||
         !(toCorner_ > 1e-6f) || !(travel < toCorner_ + tail_ - stoppingDistance_)) {
         StepAlong(dt);
         return;

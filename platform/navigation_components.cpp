@@ -188,7 +188,7 @@ void NavigationSystem::Add(NavMeshAgent* a) {
     if (a->live_.system == this) return;
     a->live_.system = this;
     a->live_.index = static_cast<uint32_t>(walkers_.size());
-    walkers_.push_back({std::move(*a->live_.agent), a, a->gameObject(), glm::vec3(0.f), a->live_.facing});
+    walkers_.push_back({a, a->gameObject(), glm::vec3(0.f), a->live_.facing, std::move(*a->live_.agent)});
     if (turns_.capacity() < walkers_.capacity()) turns_.reserve(walkers_.capacity());
 }
 
@@ -198,6 +198,7 @@ void NavigationSystem::Remove(NavMeshAgent* a) {
     *a->live_.agent = std::move(w.agent);
     a->live_.facing = w.facing;
     a->live_.system = nullptr;
+    a->live_.remaining = 0.f;
     w.owner = nullptr;  // compacted after the next step
 }
 
@@ -327,7 +328,10 @@ void NavigationSystem::FrameStep(float dt) {
         // walkers' ahead while this one steps.
         if (i + kAhead < count) {
             const Walker& next = walkers_[i + kAhead];
-            __builtin_prefetch(next.owner);
+            if (const NavMeshAgent* c = next.owner) {  // the fields read each frame, in one line or two
+                __builtin_prefetch(&c->speed);
+                __builtin_prefetch(&c->live_.remaining);
+            }
             __builtin_prefetch(next.object);
         }
         Walker& w = walkers_[i];

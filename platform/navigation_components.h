@@ -56,8 +56,8 @@ public:
     float speed = 3.5f;
     float stoppingDistance = 0.f;
     float angularSpeed = 120.f;  // degrees per second of turning; 0 turns at once
+    float baseOffset = 0.f;      // object height above the ground it stands on
     bool updateRotation = true;
-    float baseOffset = 0.f;  // object height above the ground it stands on
     bool isStopped = false;
 
     // False when the agent is not walking (disabled or inactive) or no path exists.
@@ -91,15 +91,16 @@ private:
     };
     // Per-copy walking state: a template copy starts fresh. While the agent
     // walks, its walker and facing live in the system's list, at index.
+    // What the step and an arrival check read each frame comes first, beside the public fields.
     struct Live {
+        // The walker's remaining distance, kept up to date at every change of it (0 while not
+        // walking): whoever waits for arrival reads it each frame without touching the walker.
+        float remaining = 0.f;
+        bool wantsPath = false;              // a destination to re-issue after a rebuild or teleport
+        bool active = false;                 // object active in the scene
         std::unique_ptr<nav::Agent> agent;   // the walker while it is not walking
         NavigationSystem* system = nullptr;  // the list it walks in, or none
         uint32_t index = 0;
-        // The walker's remaining distance, kept up to date at every change of it: whoever
-        // waits for arrival reads it each frame without touching the walker.
-        float remaining = 0.f;
-        bool wantsPath = false;  // a destination to re-issue after a rebuild or teleport
-        bool active = false;     // object active in the scene
         Facing facing;
         Live() = default;
         Live(const Live&) {}
@@ -113,8 +114,8 @@ private:
     void Push(nav::Agent& a) const;
     void Track(const nav::Agent& a) { live_.remaining = a.RemainingDistance(); }
     bool enabled_ = true;
-    glm::vec3 destination_{0.f};
     Live live_;
+    glm::vec3 destination_{0.f};
 };
 
 // Builds the mesh at scene load and steps agents after Update.
@@ -138,13 +139,15 @@ public:
 private:
     friend class NavMeshAgent;
     // A walking agent: its walker moved in from the component, so the step
-    // runs through one array, apart from the components and objects.
-    struct alignas(64) Walker {  // whole cache lines: the agent's first is all a straight step reads
-        nav::Agent agent;
+    // runs through one array, apart from the components and objects. Whole
+    // cache lines: a straight step reads the first two only, what the glue
+    // keeps and the agent's first.
+    struct alignas(64) Walker {
         NavMeshAgent* owner;  // none once it left; dropped after the next step
         GameObject* object;
         glm::vec3 written{0.f};  // object position after our last write
         NavMeshAgent::Facing facing;
+        alignas(64) nav::Agent agent;
     };
     void Add(NavMeshAgent* a);
     void Remove(NavMeshAgent* a);
@@ -168,7 +171,7 @@ private:
 inline nav::Agent& NavMeshAgent::Walker() const {
     return live_.system ? live_.system->walkers_[live_.index].agent : *live_.agent;
 }
-inline float NavMeshAgent::remainingDistance() const { return Walking() ? live_.remaining : 0.f; }
+inline float NavMeshAgent::remainingDistance() const { return live_.remaining; }
 
 namespace navigation {
 // The closest walkable point to p when it lies within maxDistance (3D).
