@@ -500,9 +500,20 @@ void Animator::Advance(float dt) {
 // ---------------------------------------------------------------- system
 void AnimationSystem::FrameStep(float dt) {
     // Animators woken by a clip event join next frame.
+    // Each animator's slot in the entity table is fetched eight ahead, the
+    // animator itself four ahead, so their loads overlap.
     const size_t n = animators_.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) {
+            const EntityId id = animators_[i + 8].id();
+            if (id.slot < g_entityTable.size()) __builtin_prefetch(&g_entityTable[id.slot]);
+        }
+        if (i + 4 < n)
+            if (const Animator* ahead = animators_[i + 4].get())
+                for (size_t at = 0; at < sizeof(Animator); at += 64)  // its layers and parameters included
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + at);
         if (Animator* a = animators_[i].get()) a->Advance(dt);
+    }
     size_t w = 0;
     for (size_t i = 0; i < animators_.size(); ++i)
         if (animators_[i]) animators_[w++] = animators_[i];

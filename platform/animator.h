@@ -210,8 +210,10 @@ private:
     struct Live {
         bool active = false;
         const AnimatorController* boundTo = nullptr;
-        InlineList<Param, 8> params;
+        // The layers first: every frame's step reads them, the parameters only
+        // for a transition's conditions.
         InlineList<LayerState, 2> layers;
+        InlineList<Param, 8> params;
         std::vector<std::string> warned;
         Live() = default;
         Live(const Live&) {}

@@ -31,10 +31,10 @@ constexpr float kGroundNormalY = 0.7f;
 uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
 int ToCell(float v, float min, float inv, int n) {
-    float f = std::floor((v - min) * inv);
+    const float f = (v - min) * inv;
     if (!(f >= 0.f)) return 0;  // also catches NaN
     if (f >= float(n - 1)) return n - 1;
-    return int(f);
+    return int(f);  // at or above zero truncation is the floor, without a call for it
 }
 
 uint32_t NextGeneration(uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }
