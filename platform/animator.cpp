@@ -509,11 +509,9 @@ void AnimationSystem::FrameStep(float dt) {
             if (id.slot < g_entityTable.size()) __builtin_prefetch(&g_entityTable[id.slot]);
         }
         if (i + 4 < n)
-            if (const Animator* ahead = animators_[i + 4].get()) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 128);
-            }
+            if (const Animator* ahead = animators_[i + 4].get())
+                for (size_t at = 0; at < sizeof(Animator); at += 64)  // its layers and parameters included
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + at);
         if (Animator* a = animators_[i].get()) a->Advance(dt);
     }
     size_t w = 0;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/arena.h"
 #include "platform/log.h"
 
 namespace pd {
@@ -633,6 +634,7 @@ GameObject* Content::Template(const std::string& name, std::string* error) {
     json j;
     if (!ReadJson(file, j, error)) return nullptr;
     loadingTemplates_.push_back(name);
+    const arena::LongLived outlivesTheLevel;  // templates live for the whole run
     LoadContext c;
     c.file = file;
     c.content = this;
@@ -682,6 +684,7 @@ Asset* Content::GetAsset(const std::string& name, std::string* error) {
         if (error) *error = c.error();
         return nullptr;
     }
+    const arena::LongLived outlivesTheLevel;  // data assets live for the whole run
     std::unique_ptr<Entity> e = info->create();
     auto* asset = static_cast<Asset*>(e.get());
     asset->name_ = name;

@@ -102,14 +102,19 @@ void NavMeshAgent::SetEnabled(bool on) {
 void NavMeshAgent::OnAttach() {
     Runtime* rt = Runtime::Current();
     NavigationSystem* sys = rt ? rt->GetSystem<NavigationSystem>() : nullptr;
-    if (sys && !live_.agent) live_.agent = std::make_unique<nav::Agent>(sys->mesh_);
+    if (sys && !live_.agent) MakeWalker(*sys);
+}
+
+void NavMeshAgent::MakeWalker(NavigationSystem& sys) {
+    live_.agent = std::make_unique<nav::Agent>(sys.mesh_);
+    live_.onMesh = true;
 }
 
 void NavMeshAgent::Join() {
     Runtime* rt = Runtime::Current();
     if (!rt || !gameObject()) return;
     NavigationSystem& sys = rt->EnsureSystem<NavigationSystem>();
-    if (!live_.agent) live_.agent = std::make_unique<nav::Agent>(sys.mesh_);
+    if (!live_.agent) MakeWalker(sys);
     live_.wantsPath = false;
     sys.Add(this);
     PickUpTransform();

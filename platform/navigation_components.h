@@ -73,7 +73,7 @@ public:
     void ResetPath();
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
-    bool isOnNavMesh() const { return live_.agent != nullptr; }
+    bool isOnNavMesh() const { return live_.onMesh; }
 
 protected:
     void OnAttach() override;
@@ -98,6 +98,7 @@ private:
         float remaining = 0.f;
         bool wantsPath = false;              // a destination to re-issue after a rebuild or teleport
         bool active = false;                 // object active in the scene
+        bool onMesh = false;                 // has its walker: agent is set, and stays so
         std::unique_ptr<nav::Agent> agent;   // the walker while it is not walking
         NavigationSystem* system = nullptr;  // the list it walks in, or none
         uint32_t index = 0;
@@ -108,6 +109,7 @@ private:
     };
     bool Walking() const { return live_.system != nullptr; }
     nav::Agent& Walker() const;
+    void MakeWalker(NavigationSystem& sys);
     void Join();             // became active and enabled
     void Leave();            // disabled or inactive
     void PickUpTransform();  // warp to wherever the object is

@@ -17,7 +17,6 @@ namespace pd {
 
 // ---------------------------------------------------------------- entity table
 namespace {
-std::vector<EntitySlot>& Table() { return g_entityTable; }
 std::vector<uint32_t>& FreeSlots() {
     static std::vector<uint32_t> f;
     return f;
@@ -25,29 +24,28 @@ std::vector<uint32_t>& FreeSlots() {
 size_t g_live = 0;
 
 EntityId Register(Entity* e) {
-    auto& t = Table();
     auto& f = FreeSlots();
     uint32_t slot;
     if (!f.empty()) {
         slot = f.back();
         f.pop_back();
     } else {
-        slot = static_cast<uint32_t>(t.size());
-        t.emplace_back();
+        slot = static_cast<uint32_t>(g_entityTable.size());
+        g_entityTable.push_back(nullptr);
+        g_entityNextGen.push_back(1);
     }
-    t[slot].ptr = e;
+    g_entityTable[slot] = e;
     ++g_live;
-    return {slot, t[slot].gen};
+    return {slot, g_entityNextGen[slot]};
 }
 }  // namespace
 
 Entity::Entity() : id_(Register(this)) {}
 Entity::Entity(const Entity&) : id_(Register(this)) {}
 Entity::~Entity() {
-    auto& t = Table();
-    if (id_.slot < t.size() && t[id_.slot].ptr == this) {
-        t[id_.slot].ptr = nullptr;
-        ++t[id_.slot].gen;
+    if (id_.slot < g_entityTable.size() && g_entityTable[id_.slot] == this) {
+        g_entityTable[id_.slot] = nullptr;
+        ++g_entityNextGen[id_.slot];
         FreeSlots().push_back(id_.slot);
         --g_live;
         ++g_entityDeaths;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include "platform/arena.h"
 
 namespace pd {
 
@@ -50,23 +53,37 @@ public:
     static inline Entity* Lookup(EntityId id);
     static size_t LiveCount();
 
+    // Objects and components live in the scene arena, together in the order a level makes them.
+    static void* operator new(std::size_t size) { return arena::Allocate(size, __STDCPP_DEFAULT_NEW_ALIGNMENT__); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return arena::Allocate(size, static_cast<std::size_t>(align));
+    }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        arena::Free(p, size, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        arena::Free(p, size, static_cast<std::size_t>(align));
+    }
+    static void operator delete(void*, void*) noexcept {}
+
 private:
     EntityId id_;
 };
 
-// Every live entity by slot; a slot's generation moves on when its entity dies.
-struct EntitySlot {
-    Entity* ptr = nullptr;
-    uint32_t gen = 1;
-};
-inline std::vector<EntitySlot> g_entityTable(1);
+// Every live entity by slot, null once it dies. The generation a lookup
+// checks is the entity's own, in the header the caller reads next anyway, so
+// the table is pointers only: twice as many a cache line as with the
+// generation beside them. A slot's next generation is kept apart.
+inline std::vector<Entity*> g_entityTable(1);
+inline std::vector<uint32_t> g_entityNextGen(1, 1);
 // Entities died so far: one holding many ids can tell that none died since it last looked.
 inline uint64_t g_entityDeaths = 0;
 
 inline Entity* Entity::Lookup(EntityId id) {
     if (id.slot == 0 || id.slot >= g_entityTable.size()) return nullptr;
-    const EntitySlot& s = g_entityTable[id.slot];
-    return s.gen == id.gen ? s.ptr : nullptr;
+    Entity* e = g_entityTable[id.slot];
+    return e && e->id_.gen == id.gen ? e : nullptr;
 }
 
 // Layer changes of live objects so far: one reading many objects' layers can
@@ -305,23 +322,23 @@ private:
     const glm::mat4& WorldMatrix() const;
     const glm::mat4& InverseWorldMatrix() const;
 
-    // The transform first: tweens, physics and agents read and write it every
-    // frame, and here it shares a cache line with the object's identity.
+    // What a frame reads of an object comes first, the world cache after it,
+    // then what is rarely read. The transform first: tweens, physics and agents
+    // read and write it every frame, and here it shares a cache line with the
+    // object's identity. The next line is what the update passes and component
+    // lookups read: the flags and the component list.
     GameObject* parent_ = nullptr;
     glm::vec3 localPos_{0.f};
     glm::quat localRot_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool awaitingWake_ = false;  // active since its scene's load began; its creation calls have not run yet
     bool destroyPending_ = false;
+    int layer_ = 0;
     Scene* scene_ = nullptr;
-    size_t ownedIndex_ = 0;  // place in the scene's ownership list
-    std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<GameObject*> children_;
 
     // What WorldMatrix() last made and what it made it from. The local
     // transform is compared rather than flagged on change, so every way of
@@ -340,6 +357,10 @@ private:
         glm::mat4 inverse{1.f};
     };
     mutable WorldCache world_;
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    size_t ownedIndex_ = 0;  // place in the scene's ownership list
 };
 
 inline bool Behaviour::isActiveAndEnabled() const {
