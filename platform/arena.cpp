@@ -3,27 +3,21 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/sanitizer.h"
+
 // Chunks of 256 KiB, each aligned to its size so a block finds its chunk from
 // its address. A block is carved from the chunk in hand, in the order blocks
 // are asked for; when that chunk is used up an empty chunk (one whose blocks
 // all came back, as a level's do when the next one loads) is taken before any
 // freed block, so a new level lies in order rather than scattered through the
 // holes of the last one. What outlives levels (templates, data assets) is
-// carved from chunks of its own, so it pins none of a level's. Only then does a size class reuse its freed blocks,
-// and only when it has none is a new chunk taken: memory stays within what
-// each size class held at its most. Blocks come in classes 16 bytes apart (64
+// carved from chunks of its own, so it pins none of a level's. With no empty
+// chunk a size class reuses its freed blocks, and only when it has none is a
+// new chunk taken: memory stays within what each size class held at its most.
+// Blocks come in classes 16 bytes apart (64
 // apart for 64-byte aligned types) up to 2 KiB; larger ones, and every block
 // under a sanitizer (so it still sees a use after free), go to the plain heap.
-#if defined(__SANITIZE_ADDRESS__)
-#define PD_ARENA_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PD_ARENA_POOL 0
-#endif
-#endif
-#ifndef PD_ARENA_POOL
-#define PD_ARENA_POOL 1
-#endif
+#define PD_ARENA_POOL (!PD_ADDRESS_SANITIZER)
 
 namespace pd::arena {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/sanitizer.h"
 
 namespace pd {
 
@@ -11,16 +12,7 @@ namespace pd {
 // frame under a sanitizer (so it still sees a use after free), go straight to
 // the heap. The lists grow 4 KiB at a time and only to the most routines of a
 // size that were ever alive at once; their blocks are never given back.
-#if defined(__SANITIZE_ADDRESS__)
-#define PD_ROUTINE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PD_ROUTINE_POOL 0
-#endif
-#endif
-#ifndef PD_ROUTINE_POOL
-#define PD_ROUTINE_POOL 1
-#endif
+#define PD_ROUTINE_POOL (!PD_ADDRESS_SANITIZER)
 
 namespace {
 // The smallest frames, the one-loop routines that come by the thousand, lie
