@@ -346,7 +346,7 @@ bool TweenManager::Advance(uint32_t slot, Ticks local) {
 
 void TweenManager::CopyInto(Entry& e, const Rec& r, Entity* target) {
     Untouch(e.slot);
-    e.copied = false;
+    e.span = 0;
     switch (r.kind) {
         case Kind::Move:
         case Kind::MoveBy:
@@ -355,17 +355,16 @@ void TweenManager::CopyInto(Entry& e, const Rec& r, Entity* target) {
         case Kind::Jump: break;
         default: return;
     }
-    if (!r.captured || !target || r.duration <= 0 || r.duration > INT32_MAX) return;
+    if (!r.captured || !target || r.duration <= 0 || r.count > INT16_MAX || r.count < INT16_MIN) return;
     e.object = static_cast<GameObject*>(target);
     e.begin = r.start + r.delay;
-    e.span = static_cast<int32_t>(r.duration);
+    e.span = r.duration;
     e.kind = r.kind;
     e.ease = r.ease;
     e.a = r.a;
     e.d = r.b - r.a;
     e.power = r.fb;
-    e.jumps = r.count;
-    e.copied = true;
+    e.jumps = static_cast<int16_t>(r.count);
 }
 
 // The same sums as Advance and Apply, in the same order, so the same bits.
@@ -422,7 +421,7 @@ void TweenManager::Run() {
             if (!pack) ++w;
             continue;
         }
-        if (order_[i].copied && !Touched(order_[i].slot) && StepCopied(order_[i], lookUp, u[batched])) {
+        if (order_[i].copied() && !Touched(order_[i].slot) && StepCopied(order_[i], lookUp, u[batched])) {
             if (w != i) order_[w] = order_[i];
             at[batched] = static_cast<uint32_t>(w++);
             if (++batched == kBatch) {

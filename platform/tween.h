@@ -208,13 +208,13 @@ private:
         uint32_t slot = 0, gen = 0;
         GameObject* object = nullptr;  // the target, looked up again only after a death
         Ticks begin = 0;
-        int32_t span = 0;  // the duration; longer ones are not copied
+        Ticks span = 0;            // the duration; 0 until begin to jumps hold the running record's fields
+        glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
         Kind kind = Kind::Callback;
         uint8_t ease = 0;
-        bool copied = false;       // begin to jumps hold the running record's fields
-        glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
-        float power = 0.f;         // jumps: the arc's height, and how many arcs
-        int32_t jumps = 0;
+        int16_t jumps = 0;  // jumps: how many arcs (more go the long way), and their height
+        float power = 0.f;
+        bool copied() const { return span > 0; }
     };
     // How far through a copied entry is, part way through; false sends it the long way.
     bool StepCopied(const Entry& e, bool lookUp, float& u);
