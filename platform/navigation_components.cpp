@@ -286,8 +286,8 @@ void NavigationSystem::Turn(Walker& w, float dt) const {
     }
 }
 
-// The same decisions as Turn, for an object without a parent: what it needs
-// is read now, the turn itself made in FinishTurns.
+// The same decisions as Turn, for an object without a parent that is not
+// Settled: what it needs is read now, the turn itself made in FinishTurns.
 void NavigationSystem::QueueTurn(uint32_t index, float dt) {
     const Walker& w = walkers_[index];
     const NavMeshAgent& c = *w.owner;
@@ -296,12 +296,11 @@ void NavigationSystem::QueueTurn(uint32_t index, float dt) {
     const float step = glm::radians(c.angularSpeed) * dt;
     const bool ours = f.turned && w.object->localRotation() == f.rotationWritten;
     const bool outright = c.angularSpeed <= 0.f || (ours && std::fabs(heading - f.yawWritten) + kYawSlack <= step);
-    if (outright && ours && heading == f.yawWritten) return;  // the very same rotation again
     turns_.push_back({index, outright, step, heading});
 }
 
-// A root object facing the heading we last gave it, with nothing more to turn: what QueueTurn
-// would leave as it is, told with the fewest reads.
+// A root object facing the heading we last gave it, with nothing more to turn:
+// left as it is (the very same rotation again), told with the fewest reads.
 bool NavigationSystem::Settled(const Walker& w, float heading, float step) {
     const NavMeshAgent::Facing& f = w.facing;
     return f.turned && heading == f.yawWritten && w.object->localRotation() == f.rotationWritten &&

@@ -140,7 +140,7 @@ PhysicsSystem::PhysicsSystem() {
 }
 
 PhysicsSystem::~PhysicsSystem() {
-    for (Collider* c : colliders_) c->system_ = nullptr;
+    for (Sent& s : sent_) s.collider->system_ = nullptr;
     for (Rigidbody* b : bodies_) b->system_ = nullptr;
 }
 
@@ -153,8 +153,10 @@ void PhysicsSystem::NewWorld() {
     byIndex_.reserve(size_t(std::max(0, phys::WorldConfig{}.reserveColliders)));
     ++worldSerial_;
     byIndex_.clear();
-    for (Sent& s : sent_) s.id = {};
-    for (Collider* c : colliders_) Queue(c);
+    for (Sent& s : sent_) {
+        s.id = {};
+        Queue(s.collider);
+    }
     for (Rigidbody* b : bodies_) b->id_ = {};
     ApplyRows();
 }
@@ -179,8 +181,7 @@ void PhysicsSystem::SceneLoaded() {
 
 void PhysicsSystem::Add(Collider* c) {
     c->system_ = this;
-    c->slot_ = uint32_t(colliders_.size());
-    colliders_.push_back(c);
+    c->slot_ = uint32_t(sent_.size());
     Sent& s = sent_.emplace_back();
     s.collider = c;
     s.object = c->gameObject();
@@ -192,10 +193,8 @@ void PhysicsSystem::Remove(Collider* c) {
     Forget(c);
     Unqueue(c);
     const uint32_t i = c->slot_;
-    colliders_[i] = colliders_.back();
     sent_[i] = sent_.back();
-    colliders_[i]->slot_ = i;
-    colliders_.pop_back();
+    sent_[i].collider->slot_ = i;
     sent_.pop_back();
     c->system_ = nullptr;
 }

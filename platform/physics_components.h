@@ -145,7 +145,7 @@ public:
     // Creates what became active since the last step (queries call it).
     void Flush();
     Collider* FromId(phys::ColliderId id) const;
-    size_t colliderCount() const { return colliders_.size(); }
+    size_t colliderCount() const { return sent_.size(); }
 
 private:
     friend class Collider;
@@ -170,7 +170,7 @@ private:
 
     enum class Kind : uint8_t { Static, Volume, BodyPart };
     // A registered collider and what the world was last given for it, to send
-    // only changes; one a collider, in the order of colliders_.
+    // only changes; one a registered collider (a removed one's place goes to the last).
     struct Sent {
         Collider* collider = nullptr;
         GameObject* object = nullptr;
@@ -190,7 +190,6 @@ private:
 
     std::unique_ptr<phys::World> world_;
     std::vector<uint32_t> layerRows_;
-    std::vector<Collider*> colliders_;
     std::vector<Sent> sent_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> byIndex_;  // world collider index -> component

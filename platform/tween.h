@@ -208,7 +208,7 @@ private:
         uint32_t slot = 0, gen = 0;
         GameObject* object = nullptr;  // the target, looked up again only after a death
         Ticks begin = 0;
-        Ticks span = 0;            // the duration; 0 until begin to jumps hold the running record's fields
+        Ticks span = 0;            // the duration; 0 while the fields below hold no copy of a running record
         glm::vec3 a{0.f}, d{0.f};  // start, and end minus start
         Kind kind = Kind::Callback;
         uint8_t ease = 0;
